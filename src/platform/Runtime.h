@@ -1,0 +1,182 @@
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "platform/Device.h"
+#include "platform/Display.h"
+#include "platform/Random.h"
+#include "platform/Scene.h"
+#include "platform/Storage.h"
+#include "platform/Timers.h"
+#include "platform/Touch.h"
+#include "platform/Transitions.h"
+
+namespace pf {
+
+class Renderer;
+
+// The fixed logical screen.
+constexpr float kContentWidth = 1024;
+constexpr float kContentHeight = 742;
+
+// Letterbox metrics of the content area inside a window, in content units.
+struct ScreenMetrics {
+    float screenW = kContentWidth, screenH = kContentHeight;  // whole visible area
+    float sceneX = 0, sceneY = 0;                             // top-left of the visible area (<= 0)
+    float maxContentX = kContentWidth, maxContentY = kContentHeight;
+    float scale = 1;  // output pixels per content unit
+    // Letterbox a window of w x h pixels (times an extra device pixel scale).
+    static ScreenMetrics forWindow(int w, int h, float pixelScale = 1);
+};
+
+struct RuntimeDef {
+    bool headless = true;           // no window; the clock moves only by advance()
+    int windowW = 1024, windowH = 742;
+    bool fullscreen = false;
+    DeviceProfile device;
+    std::string resourceDir;        // the resource folder the game reads
+    std::string documentsDir;       // the player's data ("" = SDL_GetPrefPath)
+    std::string tempDir;            // ("" = a folder under the system's temporary folder)
+    uint64_t seed = 1;
+    bool debug = false;
+    bool softwareRenderer = false;  // headless screenshots draw with it
+};
+
+using ListenerId = uint64_t;
+
+// The engine: one event thread stepping frames. Each frame runs, in order: work posted from
+// other threads, input events, due timers, animations, frame listeners, physics (and other
+// registered steppers), then drawing. Exactly one Runtime exists at a time; rt() reaches it.
+class Runtime {
+public:
+    explicit Runtime(RuntimeDef def = {});
+    ~Runtime();
+    Runtime(const Runtime&) = delete;
+    Runtime& operator=(const Runtime&) = delete;
+
+    static Runtime* current();
+
+    // --- time
+    double now() const { return m_now; }             // ms of virtual time since start
+    double frameMs() const { return 1000.0 / m_fps; }
+    int fps() const { return m_fps; }
+    void setFps(int fps);                             // 60 or 30
+    // Runs frames of frameMs() (the last one shorter) until `ms` have passed. Tests and the
+    // automation mode move time only this way.
+    void advance(double ms);
+    // One frame of dt ms.
+    void step(double dt);
+    // The live loop: steps by measured time until quit(); returns the exit status.
+    int runLoop();
+    void quit(int status = 0);
+    bool quitting() const { return m_quit; }
+
+    // --- subsystems
+    Timers& timers() { return m_timers; }
+    Transitions& transitions() { return m_transitions; }
+    SceneManager& scenes() { return m_scenes; }
+    Storage& storage() { return m_storage; }
+    Random& random() { return pf::random(); }
+    const DeviceProfile& device() const { return m_def.device; }
+    const RuntimeDef& def() const { return m_def; }
+    const ScreenMetrics& metrics() const { return m_metrics; }
+    bool debug() const { return m_def.debug; }
+
+    // The root of the display tree, and a layer above everything for platform dialogs
+    // (alerts, purchase sheets), which the game never touches.
+    Group& stage() { return *m_stage; }
+    const GroupPtr& stagePtr() const { return m_stage; }
+    Group& systemLayer() { return *m_system; }
+
+    // --- image sheets and textures, cached by file
+    // Loads (once) a uniform sheet; the @2x file is used when the output scale asks for it.
+    // A missing picture gives a sheet of the registered size with no texture.
+    SheetPtr loadSheet(const SheetDef& def);
+    // A sheet whose frames are given rectangles (bitmap fonts).
+    SheetPtr loadSheetWithFrames(const std::string& file, float w, float h, std::vector<Bounds> frames);
+    bool useHighRes() const;  // the @2x rule for this device and window
+
+    // --- events and listeners
+    ListenerId addFrameListener(std::function<void(double dtMs)> fn);
+    void removeFrameListener(ListenerId id);
+    // Key listeners return true when they handled the key.
+    ListenerId addKeyListener(std::function<bool(const KeyEvent&)> fn);
+    void removeKeyListener(ListenerId id);
+    ListenerId addSystemListener(std::function<void(SystemEvent)> fn);
+    void removeSystemListener(ListenerId id);
+    // Touches that no display object took.
+    ListenerId addGlobalTouchListener(std::function<bool(const TouchEvent&)> fn);
+    void removeGlobalTouchListener(ListenerId id);
+    // Exceptions escaping a callback come here instead of ending the loop; the handler
+    // returns true when it swallowed the error. Unhandled ones are logged and dropped too.
+    void setErrorHandler(std::function<bool(const std::string&)> fn);
+    void reportError(const std::string& message);
+
+    // A step that runs every frame after the frame listeners (physics, particles, audio).
+    ListenerId addStepper(std::function<void(double dtMs)> fn);
+    void removeStepper(ListenerId id);
+
+    // Capture: all later events of this touch go to `obj` (null releases it).
+    void setFocus(DisplayObject* obj, int64_t touchId);
+    DisplayObject* focus(int64_t touchId) const;
+    void setMultitouch(bool on) { m_multitouch = on; }
+
+    // --- input injection (the window, the automation script and tests all come through here)
+    void injectTouch(TouchPhase phase, float x, float y, int64_t id = 0);
+    void injectKey(const std::string& keyName, KeyPhase phase, bool alt = false);
+    void injectSystem(SystemEvent e);
+
+    // Thread-safe: work to run on the event thread at the start of the next frame.
+    void post(std::function<void()> fn);
+
+    // --- drawing
+    Renderer* renderer() { return m_renderer.get(); }
+    // Draws a frame and writes it as PNG; false when it cannot.
+    bool screenshot(const std::string& path);
+    void toggleFullscreen();
+
+private:
+    void dispatchTouch(const TouchEvent& e);
+    void runGuarded(const std::function<void()>& fn);
+    void drawFrame();
+
+    RuntimeDef m_def;
+    ScreenMetrics m_metrics;
+    int m_fps = 60;
+    double m_now = 0;
+    bool m_quit = false;
+    int m_status = 0;
+    bool m_multitouch = true;
+
+    Timers m_timers;
+    Transitions m_transitions;
+    SceneManager m_scenes;
+    Storage m_storage;
+    GroupPtr m_stage, m_sceneLayer, m_system;
+    std::unique_ptr<Renderer> m_renderer;
+    std::map<std::string, std::shared_ptr<ImageSheet>> m_sheets;
+
+    template <class F> struct Listeners { std::vector<std::pair<ListenerId, F>> items; };
+    Listeners<std::function<void(double)>> m_frame, m_steppers;
+    Listeners<std::function<bool(const KeyEvent&)>> m_keys;
+    Listeners<std::function<void(SystemEvent)>> m_system_l;
+    Listeners<std::function<bool(const TouchEvent&)>> m_globalTouch;
+    ListenerId m_nextListener = 1;
+    std::function<bool(const std::string&)> m_onError;
+
+    std::map<int64_t, std::weak_ptr<DisplayObject>> m_focus;
+    std::map<int64_t, std::pair<float, float>> m_touchStart;
+
+    std::mutex m_postMutex;
+    std::vector<std::function<void()>> m_posted;
+};
+
+// The current runtime. Game code reaches the engine through it.
+Runtime& rt();
+
+}  // namespace pf

@@ -1,0 +1,34 @@
+#pragma once
+#include <cstdint>
+#include <string>
+
+namespace pf {
+
+class DisplayObject;
+
+enum class TouchPhase { Began, Moved, Ended, Cancelled };
+
+// One touch (or the mouse, as touch id 0) in content coordinates.
+struct TouchEvent {
+    TouchPhase phase = TouchPhase::Began;
+    float x = 0, y = 0;            // current point
+    float xStart = 0, yStart = 0;  // where the touch began
+    int64_t id = 0;                // stable for the touch's life
+    double time = 0;               // ms of runtime clock
+    DisplayObject* target = nullptr;  // the object receiving the event
+};
+
+enum class KeyPhase { Down, Up };
+
+struct KeyEvent {
+    // "back" (Escape or the system back key), "enter", "space", "f11", letters "a".."z",
+    // digits, "up", "down", "left", "right".
+    std::string keyName;
+    KeyPhase phase = KeyPhase::Down;
+    bool alt = false, ctrl = false, shift = false;
+};
+
+// Operating-system lifecycle events.
+enum class SystemEvent { Start, Suspend, Resume, Exit };
+
+}  // namespace pf
