@@ -1,0 +1,83 @@
+#pragma once
+// The app-wide shared record. Every module reads and writes it, from the bottom layers up, so
+// the record itself lives in this header (an inline global): a module that uses it needs no
+// link dependency on the app layer. Fields are owned as the comments say; start-up resets them.
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/Display.h"
+#include "platform/Runtime.h"
+#include "platform/Storage.h"
+#include "ui/GameScene.h"
+
+class Hud;             // the in-game header (play)
+class FacebookClient;  // remote
+
+// The scene last entered, looked up by name on every use so that a freed scene is never reached.
+class CurrentSceneRef {
+public:
+    CurrentSceneRef() = default;
+    void set(const pf::Scene* scene) { m_name = scene ? scene->name() : std::string(); }
+    void clear() { m_name.clear(); }
+    const std::string& name() const { return m_name; }
+    GameScene* get() const {
+        pf::Runtime* rt = pf::Runtime::current();
+        if (m_name.empty() || !rt) return nullptr;
+        return dynamic_cast<GameScene*>(rt->scenes().getScene(m_name));
+    }
+    GameScene* operator->() const { return get(); }
+    explicit operator bool() const { return get() != nullptr; }
+
+private:
+    std::string m_name;
+};
+
+struct AppStateRecord {
+    bool debug = false;
+
+    // Screen metrics in content units (letterbox margins included in screenW and screenH).
+    double screenW = pf::kContentWidth, screenH = pf::kContentHeight;
+    double sceneX = 0, sceneY = 0;
+    double maxContentX = pf::kContentWidth, maxContentY = pf::kContentHeight;
+
+    bool appStart = true;
+    std::shared_ptr<Hud> hud;
+    bool pause = true;
+    CurrentSceneRef currentScene;
+    bool backButtonPushed = false;
+
+    // Images and sound: the sheet cache by asset id, the switches and the volumes (0..1).
+    std::map<std::string, pf::SheetPtr> assets;
+    bool isMusicMuted = false, isSFXMuted = false;
+    double MusicVolume = 0.7;
+    double SFXVolume = 1;
+
+    int activitiesPlayedInSession = 0;
+    bool externalActionActive = false;
+    bool storeInitiated = false;
+    std::optional<int64_t> lastActivityTime;  // seconds since the epoch at the last suspend
+
+    pf::GroupPtr splash;
+    bool splashInRemove = false;
+    std::function<void()> onInitCompleteCB;
+
+    std::shared_ptr<FacebookClient> fb;
+
+    // The save file's decoded top-level object and the flags kept in it (DBManager).
+    pf::Json db = pf::Json::object();
+    bool isFirstTime = true;
+    bool roomTutorialViewed = false;
+    bool puzzleTutorialViewed = false;
+    int seqMode = 1;
+    bool showNumbers = false;
+    pf::Json promoShown = pf::Json::object();
+    int askReviewResponse = 0;
+
+    double bonusXP = 0;  // global boost reward waiting for the level details page
+};
+
+inline AppStateRecord AppState;
