@@ -1,0 +1,306 @@
+#include "core/i10l.h"
+
+#include <algorithm>
+
+#include "core/consts.h"
+
+StringTable i10l;
+
+namespace {
+
+// Texts drawn in the bitmap fonts (level titles, rank text, tutorial lines) are written in
+// capitals: the glyph sets hold only upper-case letters, digits and a little punctuation.
+const char* const kEnglish = R"json({
+  "gameName": "Glimmerdew",
+  "OKButtonText": "OK",
+  "CancelButtonText": "Cancel",
+  "loading": "Loading...",
+  "ResetButtonText": "Reset Activity",
+  "ResetScoreTitle": "Reset Activity?",
+  "ResetScoreText": "This action will erase all your achievements!",
+  "music": "Music",
+  "sfx": "SFX",
+  "showNumbers": "Show Numbers",
+  "play": "Play",
+  "reviewRequestDesc": "Like this game?\nPlease rate us. 5 stars rating is highly appreciated and it helps us!",
+  "agree": "Sure",
+  "delay": "Maybe Later",
+  "decline": "No Thanks",
+  "promoGo": "Try It!",
+  "newRecord": "NEW RECORD!",
+  "level": "LEVEL",
+  "globalBoostDescTitle": "The Global Boost!",
+  "globalBoostDescText": "The global boost meter rises as more players purchase items in the game. when the bar fills completely, every player in the game will win a bonus!",
+  "global": "Global",
+  "boost": "Boost",
+
+  "gameNetworkLoginFailTitle": "Sign-In Failed",
+  "gameNetworkLoginFailText": "We could not sign you in to the leaderboards. You can keep playing and try again later.",
+  "newUserTitle": "Welcome to Glimmerdew!",
+
+  "addBallPopupTitle": "Pick a Candy",
+  "buyBallsTitle": "Add Candy Boosters",
+  "buyBallsText": "Get 3 Add Candy boosters and drop the candy you choose into the queue!",
+  "buyRemoveBallTitle": "Remove Candy Boosters",
+  "buyRemoveBallText": "Get 3 Remove Candy boosters and smash any candy on the board!",
+  "buyTimeTitle": "Out of Time!",
+  "buyTimeText": "So close! Get 30 more seconds and finish this level.",
+  "buyStepsTitle": "Out of Moves!",
+  "buyStepsText": "So close! Get 5 more moves and finish this level.",
+  "buyOKText": "Buy",
+  "buyCancelText": "No Thanks",
+
+  "bonus": "BONUS",
+
+  "RankTitle": "RANK",
+  "rankTitleText": "You reached rank ",
+  "rankName1": "Sugar Sprout",
+  "rankName2": "Gumdrop Scout",
+  "rankName3": "Taffy Tinkerer",
+  "rankName4": "Lollipop Learner",
+  "rankName5": "Caramel Keeper",
+  "rankName6": "Toffee Trailblazer",
+  "rankName7": "Bonbon Builder",
+  "rankName8": "Praline Pathfinder",
+  "rankName9": "Nougat Navigator",
+  "rankName10": "Fudge Forager",
+  "rankName11": "Marzipan Mender",
+  "rankName12": "Truffle Tracker",
+  "rankName13": "Meringue Mage",
+  "rankName14": "Brittle Baron",
+  "rankName15": "Sorbet Sage",
+  "rankName16": "Candied Captain",
+  "rankName17": "Glimmer Knight",
+  "rankName18": "Dewdrop Duke",
+  "rankName19": "Sugarplum Sovereign",
+  "rankName20": "Glimmerdew Legend",
+  "levelSalutations": ["Well Done!", "Sweet!", "Splendid!", "Delicious!", "Marvellous!",
+                       "Fantastic!", "Sugar Rush!"],
+
+  "levelDetailsTitle": "Clear every stain!",
+  "levelScoreLimitTitle": "Score at least %d points",
+  "levelStepsLimitTitle": "Finish within %d moves",
+  "levelTimeLimitTitle": "Finish within %d seconds",
+  "buyExtendLifeTitle": "Out of Lives!",
+  "buyMoreLifeText": "Refill all 8 lives now and jump right back in!",
+
+  "gameEndTitle": "You Did It!",
+  "gameEndText": "You have cleared every level of Glimmerdew! Thank you for playing. New packs are on their way.",
+  "levelEndSuccess": "WELL DONE!",
+  "levelEndFail": "OUT OF LUCK!",
+  "levelEndQuit": "LEVEL LEFT",
+
+  "packageNames": ["Morning Meadow", "Citrus Grove", "Honey Hollow", "Bluebell Bay",
+                   "Rosewater Garden", "Lavender Lanes", "Cherry Summit", "Glimmer Peak"],
+
+  "tutorialTitle": "HOW TO PLAY",
+  "tutText1": "SWIPE A CANDY ONTO ITS NEIGHBOUR TO MAKE A LINE OF THREE!",
+  "tutText2": "TAP AN EMPTY CELL TO DROP THE NEXT CANDY OF THE QUEUE!",
+  "skip": "Skip",
+
+  "unlockFail": "Purchase Failed",
+  "purchaseDisabledAlert": "Purchases are not available right now. Please check your store settings and try again.",
+
+  "coin1": "%d Coins",
+  "coin2": "%d Coins",
+  "coin3": "%d Coins",
+  "puzmoreballs": "%d Add Candy Boosters",
+  "puzremoveball": "%d Remove Candy Boosters",
+
+  "buySpecialOfferTitle": "Special Offer!",
+  "buySpecialOfferText": [
+    ["1000 Coins", "3 Add Candy Boosters"],
+    ["3000 Coins", "3 Remove Candy Boosters"],
+    ["3000 Coins", "A Full Set of Lives"],
+    ["3000 Coins", "3 Add Candy Boosters"],
+    ["10000 Coins", "A Full Set of Lives"]
+  ],
+  "specialOfferPrice": "All for only %s",
+  "plus": "Plus",
+
+  "coin": "Coins",
+  "balls": "Add Candy Boosters",
+  "removeballs": "Remove Candy Boosters",
+  "boost2": "Global Boost!",
+  "gotit": "Got It!",
+
+  "toys": {
+    "candy1": "Gumdrop",
+    "candy2": "Lollipop",
+    "candy3": "Peppermint",
+    "candy4": "Jelly Bean",
+    "candy5": "Cupcake",
+    "candy6": "Toffee",
+    "candy7": "Candy Cane",
+    "candy8": "Sugar Crown",
+    "candy9": "Bonbon",
+    "candy10": "Macaron",
+    "candy11": "Licorice Twist",
+    "candy12": "Marshmallow",
+    "candy13": "Cotton Candy",
+    "candy14": "Donut",
+    "candy15": "Caramel Apple",
+    "candy16": "Layer Cake",
+    "heart": "Sweetheart"
+  },
+  "getGold": "Not enough coins yet! Win more levels to earn them.",
+  "spendTitle": "Coins to spend",
+  "tut1Msg": "WELCOME TO YOUR ROOM!",
+  "tut2Msg": "TAP THE TAB TO OPEN THE SHELF",
+  "tut3Msg": "HERE ARE ALL THE TOYS",
+  "tut4Msg": "TAP GET IT TO TAKE ONE",
+  "tut5Msg": "DRAG A TOY TO MOVE IT",
+  "tut6Msg": "PINCH A TOY TO RESIZE IT",
+  "tut7Msg": "THROW IT OFF THE ROOM TO PUT IT BACK",
+  "tut8Msg": "YOUR COINS BUY MORE TOYS",
+  "tut9Msg": "HAVE FUN!",
+  "getit": "Get It",
+  "getmore": "Get More",
+
+  "noNetworkTitle": "Not Signed In",
+  "noNetworkText": "The leaderboards need a connection to the game network. Please check your connection and try again.",
+
+  "fbPostTitle": "Shared!",
+  "fbPostFailedTitle": "Sharing Failed",
+  "fbPostCaption": "A sweet board puzzle of candies and stains",
+  "fbPostScore": "I just scored %d points in Glimmerdew! ",
+  "fbPostRank": "I am a %s of rank %d with %d coins. ",
+  "fbPostJoin": "Come and play with me!",
+  "fbPostSuccessTextBonus": "Thanks for sharing! You earned %d bonus coins.",
+
+  "settingsHeading": "Settings",
+  "diffLevelTitle": "Difficulty:",
+  "diffLevels": ["Hard", "Standard", "Easy"],
+
+  "aboutHeading": "About",
+  "aboutTitle": "Glimmerdew",
+  "aboutDetails": [
+    ["Game Design", "Radededidodoze"],
+    ["Programming", "The Glimmerdew Team"],
+    ["Art and Sound", "The Glimmerdew Team"],
+    ["Font", "Comfortaa by Johan Aakerlund"],
+    ["Special Thanks", "Our families", "Every player of Glimmerdew"]
+  ],
+  "copyright": "Glimmerdew (c) Radededidodoze. All rights reserved. Comfortaa is used under the SIL Open Font License.",
+  "feedbackPageTitle": "Do you enjoy Glimmerdew?",
+  "feedbackPageYesButton": "Yes, I love it!",
+  "feedbackPageNoButton": "Not really",
+  "feedbackPageThanks": "Thank you for playing Glimmerdew!",
+  "feedbackPageYesTitle": "Wonderful!",
+  "feedbackPageYesSubTitle": "Would you rate us in the store?",
+  "feedbackPageYesText": "A 5 stars rating is highly appreciated and helps us make more levels!",
+  "feedbackPageRateButton": "Rate Glimmerdew",
+  "feedbackPageNoTitle": "We are sorry!",
+  "feedbackPageNoSubTitle": "Please tell us what went wrong.",
+  "feedbackPageNoText": "We read every message. Tell us what spoiled your fun and we will do our best to make Glimmerdew a game you enjoy.",
+  "feedbackPageMailButton": "Write to Us",
+  "moreGames": {
+    "pebblepop": {"title": "Pebble Pop", "desc": "Pop the river pebbles in chains of three before the tide comes in."},
+    "lanternlane": {"title": "Lantern Lane", "desc": "Light every lantern of the night market by linking flames of one colour."},
+    "mossyknots": {"title": "Mossy Knots", "desc": "Untangle the green vines of the old forest, one knot at a time."},
+    "tidetiles": {"title": "Tide Tiles", "desc": "Slide the sea tiles into place and rebuild the sunken harbour."},
+    "fernfold": {"title": "Fern Fold", "desc": "Fold paper leaves into shapes and grow a whole paper garden."},
+    "honeycombhop": {"title": "Honeycomb Hop", "desc": "Guide the little bee across the comb without stepping twice."},
+    "pipsqueakpath": {"title": "Pipsqueak Path", "desc": "Lay the path that leads the mice home to their cheese."},
+    "cloudcrumbs": {"title": "Cloud Crumbs", "desc": "Catch the falling crumbs of sky and bake the fluffiest clouds."},
+    "marbledrift": {"title": "Marble Drift", "desc": "Tilt the board and drift every marble into its matching cup."},
+    "starlingsort": {"title": "Starling Sort", "desc": "Sort the chattering starlings onto their wires by colour."},
+    "puddlejump": {"title": "Puddle Jump", "desc": "Hop from puddle to puddle and splash the whole town clean."}
+  },
+
+  "MailTitle": "Feedback for ",
+  "problemDesc": "Please describe the problem you met:",
+  "AppVersion": "App version: ",
+  "userLocale": "Locale: ",
+  "userOperatingSystem": "Operating system: ",
+  "userDevice": "Device: ",
+  "userDeviceDesc": "Device model: "
+})json";
+
+}  // namespace
+
+StringTable::StringTable() : m_table(pf::Json::object()) {
+    pf::Json english = pf::Json::parse(kEnglish, nullptr, /*allow_exceptions=*/false);
+    if (!english.is_object()) return;
+    for (auto& [key, value] : english.items()) m_table[key] = pf::Json{{"en", value}};
+}
+
+const pf::Json* StringTable::entry(const std::string& key) const {
+    auto it = m_table.find(key);
+    if (it == m_table.end()) return nullptr;
+    auto lang = it->find(currentLanguage);
+    return lang == it->end() ? nullptr : &*lang;
+}
+
+bool StringTable::has(const std::string& key) const { return entry(key) != nullptr; }
+
+std::string StringTable::getString(const std::string& key) const {
+    const pf::Json* e = entry(key);
+    return e && e->is_string() ? e->get<std::string>() : key;
+}
+
+pf::Json StringTable::getValue(const std::string& key) const {
+    const pf::Json* e = entry(key);
+    return e ? *e : pf::Json(key);
+}
+
+std::vector<std::string> StringTable::getList(const std::string& key) const {
+    std::vector<std::string> out;
+    const pf::Json* e = entry(key);
+    if (!e || !e->is_array()) return out;
+    for (const pf::Json& item : *e)
+        if (item.is_string()) out.push_back(item.get<std::string>());
+    return out;
+}
+
+std::string StringTable::getListItem(const std::string& key, int n) const {
+    const pf::Json* e = entry(key);
+    if (!e || !e->is_array() || n < 1 || size_t(n) > e->size()) return {};
+    const pf::Json& item = (*e)[size_t(n - 1)];
+    return item.is_string() ? item.get<std::string>() : std::string();
+}
+
+pf::Json StringTable::getRecordItem(const std::string& key, const std::string& member) const {
+    const pf::Json* e = entry(key);
+    if (!e || !e->is_object()) return {};
+    auto it = e->find(member);
+    return it == e->end() ? pf::Json() : *it;
+}
+
+std::vector<std::string> StringTable::keys() const {
+    std::vector<std::string> out;
+    for (auto& [key, value] : m_table.items()) out.push_back(key);
+    return out;
+}
+
+std::string StringTable::format(const std::string& key, std::initializer_list<FormatArg> args) const {
+    return formatPattern(getString(key), args);
+}
+
+std::string StringTable::formatPattern(const std::string& pattern,
+                                       std::initializer_list<FormatArg> args) {
+    std::string out;
+    auto next = args.begin();
+    for (size_t i = 0; i < pattern.size(); ++i) {
+        char c = pattern[i];
+        if (c != '%' || i + 1 >= pattern.size()) {
+            out += c;
+            continue;
+        }
+        char spec = pattern[i + 1];
+        if (spec == '%') {
+            out += '%';
+            ++i;
+        } else if (spec == 'd' || spec == 'i' || spec == 's') {
+            if (next != args.end()) out += (next++)->text();
+            ++i;
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+std::string StringTable::rankName(int rank) const {
+    return getString("rankName" + std::to_string(std::clamp(rank, 1, consts.topNamedRank)));
+}
