@@ -12,7 +12,6 @@
 #include "platform/Display.h"
 #include "platform/Runtime.h"
 #include "platform/Storage.h"
-#include "ui/GameScene.h"
 
 class Hud;             // the in-game header (play)
 class FacebookClient;  // remote
@@ -24,12 +23,16 @@ public:
     void set(const pf::Scene* scene) { m_name = scene ? scene->name() : std::string(); }
     void clear() { m_name.clear(); }
     const std::string& name() const { return m_name; }
-    GameScene* get() const {
+    pf::Scene* get() const {
         pf::Runtime* rt = pf::Runtime::current();
         if (m_name.empty() || !rt) return nullptr;
-        return dynamic_cast<GameScene*>(rt->scenes().getScene(m_name));
+        return rt->scenes().getScene(m_name);
     }
-    GameScene* operator->() const { return get(); }
+    // The scene as the game's scene type (GameScene), or null.
+    template <class T>
+    T* as() const {
+        return dynamic_cast<T*>(get());
+    }
     explicit operator bool() const { return get() != nullptr; }
 
 private:
