@@ -225,11 +225,14 @@ int main(int argc, char** argv) {
             pages.add(item);
         }
     }
-    for (const auto& entry : std::filesystem::directory_iterator(resDir + "/res/moregames", ec)) {
+    std::set<std::filesystem::path> moreGames;
+    for (const auto& entry : std::filesystem::directory_iterator(resDir + "/res/moregames", ec))
+        if (entry.path().string().find("@2x") == std::string::npos) moreGames.insert(entry.path());
+    for (const auto& path : moreGames) {
         Item item;
-        item.file = entry.path().string();
-        item.title = "moregames/" + entry.path().filename().string();
-        if (item.file.find("@2x") == std::string::npos) pages.add(item);
+        item.file = path.string();
+        item.title = "moregames/" + path.filename().string();
+        pages.add(item);
     }
     pages.flush();
     for (const char* name : {"SmokyGlass_Big_Red", "SmokyGlass_Big_Gold", "SmokyGlass_Medium_Red",
