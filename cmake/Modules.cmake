@@ -61,6 +61,11 @@ function(gd_platform_tests)
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/platform/*_test.cpp)
   if(srcs)
     gd_add_test_binary(test_platform "${srcs}")
+    # The web tests talk to a real local HTTP server.
+    pkg_check_modules(HTTPLIB IMPORTED_TARGET cpp-httplib)
+    if(HTTPLIB_FOUND)
+      target_link_libraries(test_platform PRIVATE PkgConfig::HTTPLIB)
+    endif()
   endif()
 endfunction()
 

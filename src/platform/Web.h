@@ -1,0 +1,129 @@
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/Services.h"
+
+namespace pf {
+
+// The answer to an HTTP GET. A request that got an HTTP answer has status > 0 and an empty
+// error, whatever the status; the caller decides what a 404 or an HTML page means.
+struct HttpResponse {
+    int status = 0;      // HTTP status, 0 when no complete answer arrived
+    std::string body;    // the whole body (at most WebLimits::maxBody bytes)
+    std::string error;   // why the request failed; empty when it completed
+    bool ok() const { return error.empty() && status > 0; }
+};
+
+// The end of a picture download.
+struct DownloadResult {
+    int status = 0;      // HTTP status, 0 when no complete answer arrived
+    std::string path;    // the saved picture in the temporary folder; empty on failure
+    std::string error;   // empty on success
+    bool ok() const { return error.empty() && !path.empty(); }
+};
+
+// Limits of every request. Times in milliseconds of real time (the network's clock).
+struct WebLimits {
+    long connectTimeoutMs = 5000;
+    long totalTimeoutMs = 10000;
+    long lowSpeedBytesPerSecond = 1024;  // slower than this ...
+    long lowSpeedTimeMs = 5000;          // ... for this long aborts the request
+    long maxRedirects = 3;
+    size_t maxBody = 64 * 1024;          // bytes of a data answer
+    size_t maxPicture = 2 * 1024 * 1024; // bytes of a downloaded picture
+};
+
+using RequestId = uint64_t;
+
+// Web access. Answers arrive later, on the event thread, through the given callback, exactly
+// once per request unless it was cancelled. Only http and https URLs are fetched.
+class Web {
+public:
+    virtual ~Web() = default;
+    // Starts a GET. A refused URL (not http or https, blanks, control characters) fails in
+    // its callback like any other error.
+    virtual RequestId get(const std::string& url, std::function<void(const HttpResponse&)> done) = 0;
+    // Downloads a PNG or JPEG picture into the temporary folder. `nameHint` only seeds the
+    // file name (reduced to letters, digits, '-' and '_'); the URL never chooses the path.
+    virtual RequestId download(const std::string& url, const std::string& nameHint,
+                               std::function<void(const DownloadResult&)> done) = 0;
+    // Drops a request: its callback never runs. Unknown or finished ids are ignored.
+    virtual void cancel(RequestId id) = 0;
+    // Requests started and not yet answered or cancelled.
+    virtual size_t pending() const = 0;
+};
+
+// libcurl's multi interface, driven by poll() without ever waiting on the network.
+class CurlWeb : public Web {
+public:
+    // `tempDir`: where pictures go (created if missing).
+    explicit CurlWeb(std::string tempDir, WebLimits limits = {});
+    ~CurlWeb() override;
+    CurlWeb(const CurlWeb&) = delete;
+    CurlWeb& operator=(const CurlWeb&) = delete;
+
+    RequestId get(const std::string& url, std::function<void(const HttpResponse&)> done) override;
+    RequestId download(const std::string& url, const std::string& nameHint,
+                       std::function<void(const DownloadResult&)> done) override;
+    void cancel(RequestId id) override;
+    size_t pending() const override;
+
+    // Moves the transfers on and runs the callbacks of the finished ones; never blocks.
+    void poll();
+    // Polls once a frame on this runtime until detached or destroyed (one runtime at a time).
+    void attach(Runtime& rt);
+    void detach();
+
+    void setLimits(const WebLimits& limits) { m_limits = limits; }
+    const WebLimits& limits() const { return m_limits; }
+
+private:
+    struct Request;
+    RequestId start(std::unique_ptr<Request> req);
+    void finish(Request& req, int curlCode);
+
+    std::string m_tempDir;
+    WebLimits m_limits;
+    void* m_multi = nullptr;  // CURLM*
+    std::map<RequestId, std::unique_ptr<Request>> m_requests;
+    std::map<RequestId, std::function<void()>> m_ready;  // answers waiting for the next poll
+    RequestId m_nextId = 1;
+    uint64_t m_fileCounter = 0;
+    RuntimeLink m_rt;
+    uint64_t m_stepper = 0;
+};
+
+// A scripted Web for game tests: requests are recorded and answered by the test.
+class FakeWeb : public Web {
+public:
+    struct Call {
+        RequestId id;
+        std::string url;
+        bool isDownload;
+        std::string nameHint;
+    };
+    RequestId get(const std::string& url, std::function<void(const HttpResponse&)> done) override;
+    RequestId download(const std::string& url, const std::string& nameHint,
+                       std::function<void(const DownloadResult&)> done) override;
+    void cancel(RequestId id) override;
+    size_t pending() const override { return m_gets.size() + m_downloads.size(); }
+
+    // Answers a pending GET (or the oldest when id is 0); false when there is none.
+    bool respond(const HttpResponse& r, RequestId id = 0);
+    bool respondDownload(const DownloadResult& r, RequestId id = 0);
+    const std::vector<Call>& calls() const { return m_calls; }
+
+private:
+    std::map<RequestId, std::function<void(const HttpResponse&)>> m_gets;
+    std::map<RequestId, std::function<void(const DownloadResult&)>> m_downloads;
+    std::vector<Call> m_calls;
+    RequestId m_nextId = 1;
+};
+
+}  // namespace pf
