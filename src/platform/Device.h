@@ -21,6 +21,8 @@ struct DeviceProfile {
     // The named profile; false when the name is unknown (the desktop profile is left in place).
     static bool byName(const std::string& name, DeviceProfile& out);
     static const char* const* names();  // null-terminated list for --help
+    // Frames per second for this device: 30 on the oldest iPhones and iPods, else 60.
+    int frameRate() const;
 };
 
 }  // namespace pf

@@ -71,7 +71,8 @@ public:
     using TouchListener = std::function<bool(const TouchEvent&)>;
     void setTouchListener(TouchListener fn) { m_touch = std::move(fn); }
     bool hasTouchListener() const { return bool(m_touch); }
-    bool dispatchTouch(const TouchEvent& e) { return m_touch ? m_touch(e) : false; }
+    // The listener is copied for the call: it may remove its own object.
+    bool dispatchTouch(const TouchEvent& e) { auto fn = m_touch; return fn ? fn(e) : false; }
 
     // Whether a content point lies on the object itself (edges included). Groups answer false:
     // they are hit through their children.
@@ -177,7 +178,9 @@ private:
     SheetPtr m_sheet;
     int m_frame;
     float m_w, m_h;
-    std::shared_ptr<Texture> m_maskedTexture;
+    std::string m_maskFile;
+    mutable const Texture* m_maskedFrom = nullptr;  // the picture the masked copy was made of
+    mutable std::shared_ptr<Texture> m_maskedTexture;
 };
 
 // A filled and optionally outlined rectangle (rounded when cornerRadius > 0) or circle.

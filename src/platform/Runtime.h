@@ -16,6 +16,8 @@
 #include "platform/Touch.h"
 #include "platform/Transitions.h"
 
+union SDL_Event;
+
 namespace pf {
 
 class Renderer;
@@ -100,6 +102,8 @@ public:
     // A sheet whose frames are given rectangles (bitmap fonts).
     SheetPtr loadSheetWithFrames(const std::string& file, float w, float h, std::vector<Bounds> frames);
     bool useHighRes() const;  // the @2x rule for this device and window
+    // A file of the resource folder (absolute paths are kept as they are).
+    std::string resourcePath(const std::string& file) const;
 
     // --- events and listeners
     ListenerId addFrameListener(std::function<void(double dtMs)> fn);
@@ -116,6 +120,9 @@ public:
     // returns true when it swallowed the error. Unhandled ones are logged and dropped too.
     void setErrorHandler(std::function<bool(const std::string&)> fn);
     void reportError(const std::string& message);
+    // Errors reported since start (swallowed ones too), and the last message.
+    int errorCount() const { return m_errors; }
+    const std::string& lastError() const { return m_lastError; }
 
     // A step that runs every frame after the frame listeners (physics, particles, audio).
     ListenerId addStepper(std::function<void(double dtMs)> fn);
@@ -124,6 +131,8 @@ public:
     // Capture: all later events of this touch go to `obj` (null releases it).
     void setFocus(DisplayObject* obj, int64_t touchId);
     DisplayObject* focus(int64_t touchId) const;
+    // Drops every capture held by this object (it is being removed).
+    void releaseFocus(const DisplayObject* obj);
     void setMultitouch(bool on) { m_multitouch = on; }
 
     // --- input injection (the window, the automation script and tests all come through here)
@@ -139,11 +148,24 @@ public:
     // Draws a frame and writes it as PNG; false when it cannot.
     bool screenshot(const std::string& path);
     void toggleFullscreen();
+    // The tree that is drawn: the stage, then the system layer above it.
+    const Group& root() const { return *m_root; }
+    // Between a Suspend and the next Resume.
+    bool isSuspended() const { return m_suspended; }
+    // Draws the tree now (into the window or the off-screen picture); false without a renderer.
+    bool drawNow();
 
 private:
     void dispatchTouch(const TouchEvent& e);
     void runGuarded(const std::function<void()>& fn);
     void drawFrame();
+    void stepTo(double t);
+    void runPosted();
+    void pumpEvents();
+    void handleSdlEvent(const SDL_Event& ev);
+    bool ensureRenderer();
+    std::shared_ptr<Texture> loadSheetTexture(const std::string& file);
+    void setupFolders();
 
     RuntimeDef m_def;
     ScreenMetrics m_metrics;
@@ -152,12 +174,18 @@ private:
     bool m_quit = false;
     int m_status = 0;
     bool m_multitouch = true;
+    bool m_started = false;
+    bool m_suspended = false;
+    bool m_mouseDown = false;
+    int m_errors = 0;
+    std::string m_lastError;
+    std::vector<std::string> m_ownedDirs;  // made for a headless run; removed at the end
 
     Timers m_timers;
     Transitions m_transitions;
     SceneManager m_scenes;
     Storage m_storage;
-    GroupPtr m_stage, m_sceneLayer, m_system;
+    GroupPtr m_root, m_stage, m_sceneLayer, m_system;
     std::unique_ptr<Renderer> m_renderer;
     std::map<std::string, std::shared_ptr<ImageSheet>> m_sheets;
 

@@ -4,8 +4,10 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/Display.h"
+#include "platform/Transitions.h"
 
 namespace pf {
 
@@ -93,7 +95,15 @@ private:
     std::string m_current, m_overlay;
     GroupPtr m_layer, m_overlayBlocker;
     int m_transitioning = 0;
+    std::weak_ptr<DisplayObject> m_blocker;
+    std::vector<TweenId> m_effectTweens;
+    std::function<void()> m_effectDone;
     Scene* build(const std::string& name, const SceneParams& params);
+    // Runs the effect over `time`; `done` runs at its end (or at once without an effect).
+    void runEffect(double time, std::function<void()> done);
+    // Jumps a running effect to its end.
+    void finishEffect();
+    void animate(const GroupPtr& view, TweenDef def);
 };
 
 }  // namespace pf

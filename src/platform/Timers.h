@@ -38,6 +38,8 @@ public:
     // ms left until the next firing; 0 when unknown or finished.
     double remaining(TimerId id) const;
     void cancelAll();
+    // Every timer owned by this object (the object is being removed).
+    void cancelOwnedBy(const DisplayObject* owner);
     size_t count() const { return m_timers.size(); }
 
     // Fires everything due at or before `now` (ms). Called by the runtime once a frame.
@@ -50,11 +52,14 @@ private:
         double due;
         double pausedLeft = -1;  // >= 0 while paused
         int fired = 0;
+        bool hasOwner = false;
+        const DisplayObject* ownerPtr = nullptr;
         TimerDef def;
     };
     std::vector<Entry> m_timers;
     uint64_t m_nextId = 1;
     double m_now = 0;
+    int findIndex(uint64_t id) const;
 };
 
 }  // namespace pf

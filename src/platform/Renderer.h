@@ -1,0 +1,90 @@
+#pragma once
+#include <SDL.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/Display.h"
+#include "platform/Runtime.h"
+
+namespace pf {
+
+// A picture on the renderer. Owned by whoever loaded it (sheets, texts); freed with the
+// renderer at the latest, after which it draws nothing.
+struct Texture {
+    SDL_Texture* sdl = nullptr;
+    int w = 0, h = 0;       // pixels
+    std::string path;       // the file it came from ("" for generated pictures)
+    Texture() = default;
+    Texture(const Texture&) = delete;
+    Texture& operator=(const Texture&) = delete;
+    ~Texture();
+};
+
+// Draws the display tree with SDL_RenderGeometry, batching quads that share a texture and a
+// blend mode. The visible content area (the screen metrics) is fitted into the output.
+class Renderer final : public DrawContext {
+public:
+    // Draws into a w x h pixel surface in memory: needs no display at all.
+    static std::unique_ptr<Renderer> createSoftware(int w, int h);
+    // A window with the accelerated renderer (vsync), falling back to the software one.
+    static std::unique_ptr<Renderer> createWindow(const std::string& title, int w, int h, bool fullscreen);
+    ~Renderer() override;
+
+    SDL_Renderer* sdl() const { return m_renderer; }
+    SDL_Window* window() const { return m_window; }
+    bool isSoftware() const { return m_software; }
+
+    // Null when the file is missing or unreadable.
+    std::shared_ptr<Texture> loadTexture(const std::string& path);
+    std::shared_ptr<Texture> textureFromSurface(SDL_Surface* surface, const std::string& name);
+    // The picture with its alpha multiplied by the mask's (luminance x alpha), scaled to fit.
+    std::shared_ptr<Texture> maskedTexture(const Texture& picture, const std::string& maskPath);
+
+    // The content area shown: the visible area of the metrics, fitted into the output.
+    void setView(const ScreenMetrics& m);
+    void outputSize(int& w, int& h) const;
+    // Clears and draws a tree; the frame stays until present() or savePng().
+    void render(const Group& root);
+    void present();
+    bool savePng(const std::string& path);
+    // A point of the window (SDL window coordinates) in content units.
+    Vec2 windowToContent(float x, float y) const;
+
+    void quad(const Texture* tex, Bounds src, const Vec2 corners[4], Color tint, BlendMode mode) override;
+    void triangles(const Vec2* points, int count, Color color, BlendMode mode) override;
+    void pushClip(Bounds content) override;
+    void popClip() override;
+    float pixelScale() const override { return m_scale; }
+    void flush();
+
+    int drawCallsLastFrame() const { return m_lastDrawCalls; }
+
+private:
+    Renderer() = default;
+    void updateMapping();
+    Vec2 toOutput(Vec2 p) const { return {(p.x - m_originX) * m_scale + m_offX, (p.y - m_originY) * m_scale + m_offY}; }
+    void applyClip();
+    void prepare(SDL_Texture* tex, BlendMode mode);
+    SDL_BlendMode sdlBlend(BlendMode mode) const;
+
+    SDL_Window* m_window = nullptr;
+    SDL_Renderer* m_renderer = nullptr;
+    SDL_Surface* m_surface = nullptr;
+    bool m_software = false;
+    SDL_BlendMode m_multiply = SDL_BLENDMODE_MUL;
+
+    ScreenMetrics m_metrics;
+    float m_scale = 1, m_offX = 0, m_offY = 0, m_originX = 0, m_originY = 0;
+
+    std::vector<SDL_Vertex> m_verts;
+    std::vector<int> m_indices;
+    SDL_Texture* m_batchTex = nullptr;
+    BlendMode m_batchMode = BlendMode::Normal;
+    std::vector<Bounds> m_clips;
+    int m_drawCalls = 0, m_lastDrawCalls = 0;
+    std::vector<std::weak_ptr<Texture>> m_textures;
+};
+
+}  // namespace pf

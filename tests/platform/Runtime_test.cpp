@@ -1,0 +1,145 @@
+#include "platform/Runtime.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "Harness.h"
+
+namespace pf {
+namespace {
+
+TEST(ScreenMetricsTest, LetterboxesTheContentArea) {
+    struct Case { int w, h; float screenW, screenH, sceneX, sceneY, scale; };
+    const Case cases[] = {
+        {1024, 742, 1024, 742, 0, 0, 1},
+        // Wider than the content: margins left and right.
+        {1280, 800, 1280 * 742 / 800.f, 742, (1024 - 1280 * 742 / 800.f) / 2, 0, 800 / 742.f},
+        // Taller: margins at the top and bottom.
+        {2048, 1536, 1024, 768, 0, -13, 2},
+    };
+    for (const Case& c : cases) {
+        const ScreenMetrics m = ScreenMetrics::forWindow(c.w, c.h);
+        SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h));
+        EXPECT_NEAR(m.screenW, c.screenW, 0.01);
+        EXPECT_NEAR(m.screenH, c.screenH, 0.01);
+        EXPECT_NEAR(m.sceneX, c.sceneX, 0.01);
+        EXPECT_NEAR(m.sceneY, c.sceneY, 0.01);
+        EXPECT_NEAR(m.maxContentX, kContentWidth - c.sceneX, 0.01);
+        EXPECT_NEAR(m.maxContentY, kContentHeight - c.sceneY, 0.01);
+        EXPECT_NEAR(m.scale, c.scale, 1e-4);
+        EXPECT_LE(m.sceneX, 0);
+        EXPECT_LE(m.sceneY, 0);
+    }
+}
+
+TEST(RuntimeTest, AdvanceStepsWholeFramesAndAShorterLastOne) {
+    Runtime runtime{test::headlessDef()};
+    std::vector<double> dts;
+    runtime.addFrameListener([&](double dt) { dts.push_back(dt); });
+    runtime.advance(40);
+    ASSERT_EQ(dts.size(), 3u);
+    EXPECT_NEAR(dts[0], 1000.0 / 60, 1e-9);
+    EXPECT_NEAR(dts[2], 40 - 2000.0 / 60, 1e-9);
+    EXPECT_DOUBLE_EQ(runtime.now(), 40);
+    runtime.advance(300);
+    EXPECT_DOUBLE_EQ(runtime.now(), 340);
+}
+
+TEST(RuntimeTest, FrameRunsPostedWorkTimersAnimationsListenersThenSteppers) {
+    Runtime runtime{test::headlessDef()};
+    std::vector<std::string> order;
+    auto r = newRect(0, 0, 1, 1);
+    TweenDef d;
+    d.time = 10;
+    d.x = 1;
+    d.onComplete = [&] { order.push_back("transition"); };
+    runtime.transitions().to(r, d);
+    runtime.timers().performWithDelay(10, [&] { order.push_back("timer"); });
+    runtime.addStepper([&](double) { order.push_back("stepper"); });
+    runtime.addFrameListener([&](double) { order.push_back("frame"); });
+    runtime.advance(5);
+    order.clear();
+    runtime.post([&] { order.push_back("posted"); });
+    runtime.advance(5);
+    EXPECT_EQ(order, (std::vector<std::string>{"posted", "timer", "transition", "frame", "stepper"}));
+}
+
+TEST(RuntimeTest, WorkPostedFromAnotherThreadRunsOnTheEventThreadAtTheNextFrame) {
+    Runtime runtime{test::headlessDef()};
+    const auto eventThread = std::this_thread::get_id();
+    std::thread::id ranOn;
+    int runs = 0;
+    std::thread worker([&] { runtime.post([&] { ranOn = std::this_thread::get_id(); ++runs; }); });
+    worker.join();
+    EXPECT_EQ(runs, 0);
+    runtime.advance(runtime.frameMs());
+    EXPECT_EQ(runs, 1);
+    EXPECT_EQ(ranOn, eventThread);
+}
+
+TEST(RuntimeTest, FrameRateFollowsTheDevice) {
+    struct Case { const char* device; int fps; };
+    const Case cases[] = {{"desktop", 60}, {"iphone-old", 30}, {"iphone", 30}, {"iphone4", 60},
+                          {"ipod-old", 30}, {"ipad", 60}, {"android", 60}, {"amazon", 60}};
+    for (const Case& c : cases) {
+        RuntimeDef d = test::headlessDef();
+        ASSERT_TRUE(DeviceProfile::byName(c.device, d.device)) << c.device;
+        Runtime runtime{d};
+        EXPECT_EQ(runtime.fps(), c.fps) << c.device;
+    }
+    DeviceProfile p;
+    EXPECT_FALSE(DeviceProfile::byName("toaster", p));
+    EXPECT_EQ(p.profile, "desktop");
+}
+
+TEST(RuntimeTest, HighResolutionRuleDependsOnScaleAndPlatform) {
+    struct Case { const char* device; int w, h; bool hi; };
+    const Case cases[] = {{"desktop", 1024, 742, false}, {"desktop", 2048, 1484, true},
+                          {"desktop", 1536, 1113, false}, {"android", 1024, 742, true},
+                          {"ipad", 1024, 768, true}};
+    for (const Case& c : cases) {
+        RuntimeDef d = test::headlessDef();
+        DeviceProfile::byName(c.device, d.device);
+        d.windowW = c.w;
+        d.windowH = c.h;
+        Runtime runtime{d};
+        EXPECT_EQ(runtime.useHighRes(), c.hi) << c.device << " " << c.w;
+    }
+}
+
+TEST(RuntimeTest, KeysGoToListenersUntilOneHandlesThem) {
+    Runtime runtime{test::headlessDef()};
+    std::vector<std::string> seen;
+    runtime.addKeyListener([&](const KeyEvent& e) { seen.push_back("1 " + e.keyName); return e.keyName == "back"; });
+    runtime.addKeyListener([&](const KeyEvent& e) { seen.push_back("2 " + e.keyName); return true; });
+    runtime.injectKey("back", KeyPhase::Up);
+    runtime.injectKey("a", KeyPhase::Down);
+    EXPECT_EQ(seen, (std::vector<std::string>{"1 back", "1 a", "2 a"}));
+    EXPECT_FALSE(runtime.quitting());
+}
+
+TEST(RuntimeTest, UnhandledBackKeyEndsTheAppWithAnExitEvent) {
+    Runtime runtime{test::headlessDef()};
+    std::vector<SystemEvent> events;
+    runtime.addSystemListener([&](SystemEvent e) { events.push_back(e); });
+    runtime.injectSystem(SystemEvent::Suspend);
+    EXPECT_TRUE(runtime.isSuspended());
+    runtime.injectSystem(SystemEvent::Resume);
+    runtime.injectKey("back", KeyPhase::Up);
+    EXPECT_EQ(events, (std::vector<SystemEvent>{SystemEvent::Suspend, SystemEvent::Resume, SystemEvent::Exit}));
+    EXPECT_TRUE(runtime.quitting());
+}
+
+TEST(RuntimeTest, FoldersAreMadeAndSeedIsApplied) {
+    RuntimeDef d = test::headlessDef();
+    d.seed = 42;
+    Runtime runtime{d};
+    EXPECT_TRUE(Storage::exists(runtime.storage().folder(Folder::Documents)));
+    EXPECT_TRUE(Storage::exists(runtime.storage().folder(Folder::Temporary)));
+    Random expected(42);
+    EXPECT_EQ(runtime.random().next(), expected.next());
+}
+
+}  // namespace
+}  // namespace pf
