@@ -1,0 +1,449 @@
+#include "platform/Audio.h"
+
+#include <SDL.h>
+#include <SDL_mixer.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <mutex>
+
+#include "platform/Runtime.h"
+
+namespace pf {
+
+namespace {
+Audio* g_current = nullptr;
+
+std::vector<uint8_t> readBytes(const std::string& path) {
+    std::ifstream f(path, std::ios::binary);
+    if (!f) return {};
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(f), {});
+}
+
+uint32_t le32(const uint8_t* p) { return p[0] | p[1] << 8 | p[2] << 16 | uint32_t(p[3]) << 24; }
+
+double wavDurationMs(const std::vector<uint8_t>& b) {
+    if (b.size() < 12 || std::memcmp(b.data(), "RIFF", 4) != 0 || std::memcmp(b.data() + 8, "WAVE", 4) != 0)
+        return 0;
+    uint32_t byteRate = 0;
+    size_t p = 12;
+    while (p + 8 <= b.size()) {
+        const uint32_t size = le32(&b[p + 4]);
+        if (std::memcmp(&b[p], "fmt ", 4) == 0 && p + 8 + 16 <= b.size()) {
+            byteRate = le32(&b[p + 8 + 8]);
+        } else if (std::memcmp(&b[p], "data", 4) == 0) {
+            if (byteRate == 0) return 0;
+            // A truncated file plays only what it holds.
+            const size_t avail = std::min<size_t>(size, b.size() - (p + 8));
+            return double(avail) * 1000.0 / byteRate;
+        }
+        p += 8 + size + (size & 1);
+    }
+    return 0;
+}
+
+struct Mp3Frame {
+    size_t length = 0;
+    int samples = 0;
+    int sampleRate = 0;
+};
+
+Mp3Frame mp3Frame(const uint8_t* h, size_t avail) {
+    static const int kBitrates[2][3][16] = {
+        {{0, 32, 64, 96, 128, 160, 192, 224, 256, 288, 320, 352, 384, 416, 448, 0},
+         {0, 32, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 384, 0},
+         {0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 0}},
+        {{0, 32, 48, 56, 64, 80, 96, 112, 128, 144, 160, 176, 192, 224, 256, 0},
+         {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160, 0},
+         {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160, 0}}};
+    static const int kRates[3] = {44100, 48000, 32000};
+    if (avail < 4 || h[0] != 0xFF || (h[1] & 0xE0) != 0xE0) return {};
+    const int version = (h[1] >> 3) & 3;  // 0: 2.5, 2: 2, 3: 1
+    const int layer = 4 - ((h[1] >> 1) & 3);
+    const int brIndex = h[2] >> 4, srIndex = (h[2] >> 2) & 3, pad = (h[2] >> 1) & 1;
+    if (version == 1 || layer == 4 || brIndex == 0 || brIndex == 15 || srIndex == 3) return {};
+    const bool mpeg1 = version == 3;
+    const int bitrate = kBitrates[mpeg1 ? 0 : 1][layer - 1][brIndex] * 1000;
+    const int rate = kRates[srIndex] >> (mpeg1 ? 0 : version == 2 ? 1 : 2);
+    Mp3Frame f;
+    f.sampleRate = rate;
+    if (layer == 1) {
+        f.samples = 384;
+        f.length = size_t((12 * bitrate / rate + pad) * 4);
+    } else {
+        f.samples = (layer == 3 && !mpeg1) ? 576 : 1152;
+        f.length = size_t(f.samples / 8 * bitrate / rate + pad);
+    }
+    return f;
+}
+
+double mp3DurationMs(const std::vector<uint8_t>& b) {
+    size_t p = 0;
+    if (b.size() >= 10 && std::memcmp(b.data(), "ID3", 3) == 0) {
+        const size_t tag = (size_t(b[6] & 0x7F) << 21) | (size_t(b[7] & 0x7F) << 14) |
+                           (size_t(b[8] & 0x7F) << 7) | size_t(b[9] & 0x7F);
+        p = 10 + tag + ((b[5] & 0x10) ? 10 : 0);
+    }
+    double seconds = 0;
+    bool first = true;
+    while (p + 4 <= b.size()) {
+        const Mp3Frame f = mp3Frame(&b[p], b.size() - p);
+        // A frame counts only when the next one follows where it says (or the data ends), so
+        // stray sync bits inside a tag or payload do not add time.
+        const bool ok = f.length >= 4 && (p + f.length == b.size() || p + f.length + 4 > b.size() ||
+                                          mp3Frame(&b[p + f.length], b.size() - p - f.length).length);
+        if (!ok) {
+            ++p;
+            continue;
+        }
+        // The encoder's Xing/Info frame describes the stream and decodes to no sound.
+        bool info = false;
+        if (first) {
+            const size_t end = std::min(b.size(), p + std::min<size_t>(f.length, 64));
+            for (size_t q = p + 4; q + 4 <= end && !info; ++q)
+                info = std::memcmp(&b[q], "Xing", 4) == 0 || std::memcmp(&b[q], "Info", 4) == 0;
+            first = false;
+        }
+        if (!info) seconds += double(f.samples) / f.sampleRate;
+        p += f.length;
+    }
+    return seconds * 1000.0;
+}
+
+bool hasSuffix(const std::string& s, const char* suf) {
+    const size_t n = std::strlen(suf);
+    if (s.size() < n) return false;
+    for (size_t i = 0; i < n; ++i)
+        if (std::tolower(static_cast<unsigned char>(s[s.size() - n + i])) != suf[i]) return false;
+    return true;
+}
+}  // namespace
+
+double Audio::fileDurationMs(const std::string& path) {
+    const auto bytes = readBytes(path);
+    if (bytes.empty()) return 0;
+    if (const double ms = wavDurationMs(bytes); ms > 0 || hasSuffix(path, ".wav")) return ms;
+    return mp3DurationMs(bytes);
+}
+
+// What a backend reports back: "this channel stopped sounding by itself". It may be called on
+// any thread; the service turns it into an event on the event thread.
+using FinishFn = std::function<void(int channel)>;
+
+class AudioBackend {
+public:
+    virtual ~AudioBackend() = default;
+    // Decoded samples (may be null for the headless backend) and the real duration; false
+    // when the file cannot be used.
+    virtual bool decode(const std::string& path, std::shared_ptr<void>& data, double& durationMs) = 0;
+    virtual void play(int channel, const Sound& s, double fadeMs, double now) = 0;
+    virtual void halt(int channel) = 0;
+    virtual void pause(int channel, double now) = 0;
+    virtual void resume(int channel, double now) = 0;
+    virtual bool busy(int channel) const = 0;  // sounding or paused
+    virtual bool paused(int channel) const = 0;
+    virtual void setVolume(int channel, float v) = 0;
+    virtual void setMaster(float v) = 0;
+    virtual void update(double now) {}
+    FinishFn onFinish;
+};
+
+namespace {
+
+class HeadlessBackend final : public AudioBackend {
+public:
+    explicit HeadlessBackend(int channels) : m_ch(size_t(channels) + 1) {}
+    bool decode(const std::string& path, std::shared_ptr<void>& data, double& durationMs) override {
+        std::ifstream f(path, std::ios::binary);
+        if (!f) return false;
+        durationMs = Audio::fileDurationMs(path);
+        data.reset();
+        return true;
+    }
+    void play(int c, const Sound& s, double, double now) override {
+        m_ch[c] = {true, false, now, s.durationMs, 0};
+    }
+    void halt(int c) override { m_ch[c] = {}; }
+    void pause(int c, double now) override {
+        if (m_ch[c].on && !m_ch[c].paused) { m_ch[c].paused = true; m_ch[c].pausedAt = now; }
+    }
+    void resume(int c, double now) override {
+        if (m_ch[c].paused) { m_ch[c].paused = false; m_ch[c].start += now - m_ch[c].pausedAt; }
+    }
+    bool busy(int c) const override { return m_ch[c].on; }
+    bool paused(int c) const override { return m_ch[c].paused; }
+    void setVolume(int, float) override {}
+    void setMaster(float) override {}
+    void update(double now) override {
+        for (size_t c = 1; c < m_ch.size(); ++c) {
+            auto& ch = m_ch[c];
+            if (ch.on && !ch.paused && now - ch.start >= ch.duration) {
+                ch = {};
+                if (onFinish) onFinish(int(c));
+            }
+        }
+    }
+
+private:
+    struct Ch {
+        bool on = false, paused = false;
+        double start = 0, duration = 0, pausedAt = 0;
+    };
+    std::vector<Ch> m_ch;
+};
+
+// SDL_mixer's finished-callback has no user pointer; the one open mixer backend routes it here.
+std::mutex g_mixerMutex;
+FinishFn* g_mixerFinish = nullptr;
+
+void SDLCALL mixerChannelFinished(int mixChannel) {
+    std::lock_guard<std::mutex> lock(g_mixerMutex);
+    if (g_mixerFinish) (*g_mixerFinish)(mixChannel + 1);
+}
+
+class MixerBackend final : public AudioBackend {
+public:
+    static std::unique_ptr<MixerBackend> open(int channels) {
+        if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return nullptr;
+        Mix_Init(MIX_INIT_MP3);
+        if (Mix_OpenAudio(44100, AUDIO_S16SYS, 2, 1024) != 0) {
+            Mix_Quit();
+            SDL_QuitSubSystem(SDL_INIT_AUDIO);
+            return nullptr;
+        }
+        auto b = std::unique_ptr<MixerBackend>(new MixerBackend());
+        Mix_AllocateChannels(channels);
+        Mix_QuerySpec(&b->m_freq, &b->m_format, &b->m_outChannels);
+        {
+            std::lock_guard<std::mutex> lock(g_mixerMutex);
+            g_mixerFinish = &b->onFinish;
+        }
+        Mix_ChannelFinished(mixerChannelFinished);
+        return b;
+    }
+    ~MixerBackend() override {
+        Mix_ChannelFinished(nullptr);
+        {
+            std::lock_guard<std::mutex> lock(g_mixerMutex);
+            g_mixerFinish = nullptr;
+        }
+        Mix_HaltChannel(-1);
+        Mix_CloseAudio();
+        Mix_Quit();
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    }
+    bool decode(const std::string& path, std::shared_ptr<void>& data, double& durationMs) override {
+        // Every track is decoded whole into a chunk: Mix_PlayMusic has a single music stream,
+        // and each kind of music needs its own channel.
+        Mix_Chunk* chunk = Mix_LoadWAV(path.c_str());
+        if (!chunk) return false;
+        const int frameBytes = (SDL_AUDIO_BITSIZE(m_format) / 8) * m_outChannels;
+        durationMs = frameBytes > 0 && m_freq > 0 ? double(chunk->alen) / frameBytes * 1000.0 / m_freq : 0;
+        data = std::shared_ptr<void>(chunk, [](void* c) { Mix_FreeChunk(static_cast<Mix_Chunk*>(c)); });
+        return true;
+    }
+    void play(int c, const Sound& s, double fadeMs, double) override {
+        auto* chunk = static_cast<Mix_Chunk*>(s.data.get());
+        if (!chunk) return;
+        if (fadeMs > 0) Mix_FadeInChannel(c - 1, chunk, 0, int(fadeMs));
+        else Mix_PlayChannel(c - 1, chunk, 0);
+    }
+    void halt(int c) override { Mix_HaltChannel(c - 1); }
+    void pause(int c, double) override { Mix_Pause(c - 1); }
+    void resume(int c, double) override { Mix_Resume(c - 1); }
+    bool busy(int c) const override { return Mix_Playing(c - 1) != 0; }
+    bool paused(int c) const override { return Mix_Playing(c - 1) && Mix_Paused(c - 1); }
+    void setVolume(int c, float v) override { Mix_Volume(c - 1, int(std::lround(v * MIX_MAX_VOLUME))); }
+    void setMaster(float v) override { Mix_MasterVolume(int(std::lround(v * MIX_MAX_VOLUME))); }
+
+private:
+    MixerBackend() = default;
+    int m_freq = 44100, m_outChannels = 2;
+    Uint16 m_format = AUDIO_S16SYS;
+};
+
+}  // namespace
+
+// Generations per channel, read by the mixer thread when a channel finishes, so that an
+// event about a sound that was since stopped or replaced is recognised as stale.
+struct Audio::Generations {
+    explicit Generations(size_t n) : v(new std::atomic<uint64_t>[n]) {
+        for (size_t i = 0; i < n; ++i) v[i] = 0;
+    }
+    std::unique_ptr<std::atomic<uint64_t>[]> v;
+};
+
+Audio::Audio(Runtime& rt, AudioDef def)
+    : m_rt(rt), m_headless(def.headless), m_channels(size_t(std::max(def.channels, 1))),
+      m_alive(std::make_shared<int>(0)) {
+    if (!m_headless) {
+        if (auto mixer = MixerBackend::open(channelCount())) m_backend = std::move(mixer);
+        else m_headless = true;
+    }
+    if (!m_backend) m_backend = std::make_unique<HeadlessBackend>(channelCount());
+
+    m_gens = std::make_shared<Generations>(m_channels.size() + 1);
+    std::weak_ptr<int> alive = m_alive;
+    Runtime* rtp = &m_rt;
+    const int count = channelCount();
+    m_backend->onFinish = [gens = m_gens, alive, rtp, count, this](int c) {
+        if (c < 1 || c > count) return;
+        const uint64_t g = gens->v[c].load();
+        rtp->post([alive, this, c, g] {
+            if (!alive.expired()) finished(c, g);
+        });
+    };
+    m_stepper = m_rt.addStepper([this](double) { m_backend->update(m_rt.now()); });
+    m_systemListener = m_rt.addSystemListener([this](SystemEvent e) { onSystem(int(e)); });
+    g_current = this;
+}
+
+Audio::~Audio() {
+    m_alive.reset();
+    if (Runtime::current() == &m_rt) {
+        m_rt.removeStepper(m_stepper);
+        m_rt.removeSystemListener(m_systemListener);
+    }
+    m_channels.clear();
+    m_cache.clear();
+    m_backend.reset();
+    if (g_current == this) g_current = nullptr;
+}
+
+Audio* Audio::current() { return g_current; }
+
+std::string Audio::resolve(const std::string& path) const {
+    return m_rt.resourcePath(path);
+}
+
+SoundHandle Audio::load(const std::string& path, bool stream) {
+    const std::string full = resolve(path);
+    if (auto it = m_cache.find(full); it != m_cache.end()) return it->second;
+    auto s = std::make_shared<Sound>();
+    s->path = full;
+    s->isStream = stream;
+    if (!m_backend->decode(full, s->data, s->durationMs)) return nullptr;
+    m_cache[full] = s;
+    return s;
+}
+
+SoundHandle Audio::loadSound(const std::string& path) { return load(path, false); }
+SoundHandle Audio::loadStream(const std::string& path) { return load(path, true); }
+void Audio::unload(const std::string& path) { m_cache.erase(resolve(path)); }
+
+int Audio::findFreeChannel(int first) const {
+    for (int c = std::max(first, m_reserved + 1); c <= channelCount(); ++c)
+        if (!isBusy(c)) return c;
+    return 0;
+}
+
+void Audio::reserveChannels(int n) { m_reserved = std::clamp(n, 0, channelCount()); }
+
+int Audio::play(const SoundHandle& sound, PlayOptions opts) {
+    if (!sound) return 0;
+    int c = opts.channel;
+    if (c == 0) c = findFreeChannel();
+    if (!valid(c)) return 0;
+    if (m_backend->busy(c)) stop(c);
+    auto& ch = m_channels[size_t(c - 1)];
+    ch.generation = m_gens->v[c].load() + 1;
+    m_gens->v[c].store(ch.generation);
+    ch.sound = sound;
+    ch.startMs = m_rt.now();
+    ch.fadeMs = std::max(0.0, opts.fadeInMs);
+    ch.pausedBySuspend = false;
+    ch.onComplete = std::move(opts.onComplete);
+    m_backend->play(c, *sound, ch.fadeMs, m_rt.now());
+    return c;
+}
+
+void Audio::stop(int channel) {
+    if (!valid(channel)) return;
+    auto& ch = m_channels[size_t(channel - 1)];
+    m_backend->halt(channel);
+    // After the halt: the mixer reports a halted channel as finished with the old generation.
+    m_gens->v[channel].store(m_gens->v[channel].load() + 1);
+    ch.generation = m_gens->v[channel].load();
+    ch.sound.reset();
+    ch.onComplete = nullptr;
+    ch.pausedBySuspend = false;
+}
+
+void Audio::stopAll() {
+    for (int c = 1; c <= channelCount(); ++c) stop(c);
+}
+
+void Audio::pause(int channel) {
+    if (!valid(channel) || !isPlaying(channel)) return;
+    m_backend->pause(channel, m_rt.now());
+    m_channels[size_t(channel - 1)].pausedAt = m_rt.now();
+}
+
+void Audio::resume(int channel) {
+    if (!valid(channel) || !isPaused(channel)) return;
+    m_backend->resume(channel, m_rt.now());
+    auto& ch = m_channels[size_t(channel - 1)];
+    ch.startMs += m_rt.now() - ch.pausedAt;
+    ch.pausedBySuspend = false;
+}
+
+bool Audio::isPlaying(int channel) const {
+    return valid(channel) && m_backend->busy(channel) && !m_backend->paused(channel);
+}
+
+bool Audio::isPaused(int channel) const { return valid(channel) && m_backend->paused(channel); }
+
+SoundHandle Audio::soundOn(int channel) const {
+    return isBusy(channel) ? m_channels[size_t(channel - 1)].sound : nullptr;
+}
+
+void Audio::setMasterVolume(float v) {
+    m_master = std::clamp(v, 0.f, 1.f);
+    m_backend->setMaster(m_master);
+}
+
+void Audio::setVolume(int channel, float v) {
+    if (!valid(channel)) return;
+    m_channels[size_t(channel - 1)].volume = std::clamp(v, 0.f, 1.f);
+    m_backend->setVolume(channel, m_channels[size_t(channel - 1)].volume);
+}
+
+float Audio::volume(int channel) const { return valid(channel) ? m_channels[size_t(channel - 1)].volume : 0.f; }
+
+float Audio::level(int channel) const {
+    if (!isBusy(channel)) return 0;
+    const auto& ch = m_channels[size_t(channel - 1)];
+    const double now = isPaused(channel) ? ch.pausedAt : m_rt.now();
+    if (ch.fadeMs <= 0) return ch.volume;
+    return ch.volume * float(std::clamp((now - ch.startMs) / ch.fadeMs, 0.0, 1.0));
+}
+
+void Audio::finished(int channel, uint64_t generation) {
+    if (!valid(channel)) return;
+    auto& ch = m_channels[size_t(channel - 1)];
+    if (ch.generation != generation || !ch.sound) return;
+    auto done = std::move(ch.onComplete);
+    ch.onComplete = nullptr;
+    ch.sound.reset();
+    if (done) done(channel);
+}
+
+void Audio::onSystem(int event) {
+    const auto e = SystemEvent(event);
+    if (e == SystemEvent::Suspend) {
+        for (int c = 1; c <= channelCount(); ++c) {
+            if (!isPlaying(c)) continue;
+            pause(c);
+            m_channels[size_t(c - 1)].pausedBySuspend = true;
+        }
+    } else if (e == SystemEvent::Resume) {
+        for (int c = 1; c <= channelCount(); ++c)
+            if (m_channels[size_t(c - 1)].pausedBySuspend) resume(c);
+    }
+}
+
+}  // namespace pf
