@@ -18,7 +18,8 @@ BoardModel::BoardModel(const LevelRecord& level, int diffLevel)
             if (!lc || lc->type != Consts::cellType.Point) continue;
             Cell& cell = m_cells[size_t(at({c, r}))];
             cell.point = true;
-            cell.id = int8_t(lc->id);
+            cell.id = int8_t(std::clamp(lc->id, 0, m_colorNum));
+            if (cell.id == 0) m_emptyCells.push_back({c, r});
             if (lc->taintId) {
                 cell.taint = int8_t(*lc->taintId);
                 ++m_stainsLeft;
