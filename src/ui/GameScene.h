@@ -6,12 +6,11 @@
 #include <optional>
 #include <vector>
 
+#include "platform/BitmapText.h"
 #include "platform/Scene.h"
 #include "platform/Storage.h"
 #include "platform/Timers.h"
 #include "platform/Transitions.h"
-
-class FontText;
 
 class GameScene : public pf::Scene {
 public:
@@ -19,7 +18,7 @@ public:
     // (stopTransitionsAndTimers). Screens may append to them directly.
     std::vector<pf::TweenId> transitions;
     std::vector<pf::TimerId> timers;
-    std::vector<std::shared_ptr<FontText>> fontTexts;
+    std::vector<std::shared_ptr<pf::BitmapText>> fontTexts;
 
     // Each tracked object's current animation and timer, by display object id; an object has at
     // most one of each (trackTransition, trackTimer).
@@ -46,4 +45,5 @@ public:
     // Leaving a scene stops everything it tracked. Screens that override exit() call this too.
     void exit() override;
     void destroy() override;
+    ~GameScene() override;
 };
