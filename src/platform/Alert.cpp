@@ -14,13 +14,6 @@ std::vector<std::shared_ptr<Dialog>>& stack() {
     return s;
 }
 
-// One key listener per runtime routes Enter and Escape to the topmost dialog.
-void ensureKeyRouter(Runtime& rt) {
-    static RuntimeLink routed;
-    if (routed.get() == &rt) return;
-    routed = RuntimeLink(rt);
-    rt.addKeyListener([](const KeyEvent& e) { return Dialog::handleKey(e.keyName, e.phase == KeyPhase::Down); });
-}
 
 constexpr Color kPanel{1.0f, 0.985f, 0.96f, 1};
 constexpr Color kPanelEdge{0.86f, 0.76f, 0.70f, 1};
@@ -63,6 +56,12 @@ std::shared_ptr<Text> addText(Group* parent, const std::string& text, float size
     return t;
 }
 
+// Shrinks a one-line text that would run past `maxWidth`.
+void fitWidth(Text& t, float maxWidth) {
+    const float w = t.width();
+    if (w > maxWidth && w > 0) t.xScale = t.yScale = maxWidth / w;
+}
+
 }  // namespace
 
 std::shared_ptr<Dialog> Dialog::open(Runtime& rt, DialogDef def) {
@@ -71,9 +70,17 @@ std::shared_ptr<Dialog> Dialog::open(Runtime& rt, DialogDef def) {
     d->m_def = std::move(def);
     d->m_rt = RuntimeLink(rt);
     d->build(rt);
-    ensureKeyRouter(rt);
+    installKeys(rt);
     stack().push_back(d);
     return d;
+}
+
+// One key listener per runtime routes Enter and Escape to the topmost dialog.
+void Dialog::installKeys(Runtime& rt) {
+    static RuntimeLink routed;
+    if (routed.get() == &rt) return;
+    routed = RuntimeLink(rt);
+    rt.addKeyListener([](const KeyEvent& e) { return Dialog::handleKey(e.keyName, e.phase == KeyPhase::Down); });
 }
 
 Dialog::~Dialog() {
@@ -157,6 +164,8 @@ void Dialog::build(Runtime& rt) {
                 rt2->anchorX = 1;
                 rt2->x = inner / 2 - 12;
                 rt2->y = ry;
+                const float room = inner - 24 - (m_def.rows[r].second.empty() ? 0 : rt2->width() + 20);
+                fitWidth(*l, std::max(40.f, room));
             }
         } else {
             it.obj->y = y + it.height / 2;
@@ -178,10 +187,11 @@ void Dialog::build(Runtime& rt) {
             b->setFillColor(base);
             b->name = "button" + std::to_string(i + 1);
             float th = 0;
-            auto label = addText(panel.get(), m_def.buttons[size_t(i)], 24, isPrimary ? Color{1, 1, 1, 1} : kBody, 0,
+            auto label = addText(panel.get(), m_def.buttons[size_t(i)], 23, isPrimary ? Color{1, 1, 1, 1} : kBody, 0,
                                  TextAlign::Center, th);
             label->x = bx;
             label->y = by;
+            fitWidth(*label, bw - 24);
             std::weak_ptr<Dialog> weak = weak_from_this();
             std::weak_ptr<Shape> wb = b;
             const int index = i + 1;

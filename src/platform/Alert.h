@@ -63,6 +63,9 @@ public:
     Vec2 buttonCenter(int index) const;
     const DialogDef& def() const { return m_def; }
 
+    // Puts the dialogs' key listener on the runtime (once). Key listeners run oldest first, so
+    // this must come before the game's own; the services hub does it when it binds a runtime.
+    static void installKeys(Runtime& rt);
     // Handles Enter and Escape for the topmost open dialog of this runtime; true when taken.
     static bool handleKey(const std::string& keyName, bool down);
     // The topmost open dialog, or null.

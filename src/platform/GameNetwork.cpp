@@ -157,7 +157,9 @@ void LocalGameNetwork::showLeaderboards(const std::string& timeScope) {
     for (const auto& [id, _] : boards.items()) {
         const auto entries = board(id);
         if (entries.empty()) continue;
-        d.rows.push_back({id, ""});
+        // Dotted ids read best by their last part ("...leaderboards.ranks" is "ranks").
+        const size_t dot = id.rfind('.');
+        d.rows.push_back({dot == std::string::npos || dot + 1 == id.size() ? id : id.substr(dot + 1), ""});
         int rank = 0;
         for (const auto& e : entries) {
             if (++rank > 8) break;

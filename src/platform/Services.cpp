@@ -69,6 +69,7 @@ Services::Impl& Services::impl() {
         i.clear();
         i.bound = current ? RuntimeLink(*current) : RuntimeLink();
         i.hadRuntime = current != nullptr;
+        if (current) Dialog::installKeys(*current);
     }
     return i;
 }
@@ -165,6 +166,8 @@ void Services::setFacebook(std::unique_ptr<Facebook> s) { impl().facebook = std:
 void Services::setLinks(std::unique_ptr<Links> s) { impl().links = std::move(s); }
 
 void Services::reset() { m_impl->clear(); }
+
+void Services::bind() { impl(); }
 
 Services& services() {
     static Services s;

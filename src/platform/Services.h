@@ -56,6 +56,9 @@ public:
     void setFacebook(std::unique_ptr<Facebook> s);
     void setLinks(std::unique_ptr<Links> s);
 
+    // Binds the hub to the current runtime now, which puts the dialogs' key listener ahead of
+    // the game's (call it before registering the game's key handler).
+    void bind();
     // Drops every service (fakes and desktop ones alike).
     void reset();
 

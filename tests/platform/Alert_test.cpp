@@ -1,0 +1,107 @@
+#include "platform/Alert.h"
+
+#include <optional>
+
+#include "ServiceFixture.h"
+
+namespace {
+
+class AlertTest : public pf::test::ServiceFixture {
+protected:
+    std::optional<int> answer;
+    pf::AlertId show(std::vector<std::string> buttons) {
+        return pf::services().alerts().show({"Title", "A message", std::move(buttons), [this](int i) { answer = i; }});
+    }
+};
+
+}  // namespace
+
+TEST_F(AlertTest, TouchingAButtonAnswersItsNumberOnce) {
+    for (int button = 1; button <= 3; ++button) {
+        answer.reset();
+        show({"Sure", "Maybe Later", "No Thanks"});
+        auto d = pf::Dialog::top();
+        ASSERT_TRUE(d);
+        const pf::Vec2 p = d->buttonCenter(button);
+        tap(p);
+        EXPECT_EQ(answer, button);
+        answer.reset();
+        tap(p);  // the alert is gone: nothing answers again
+        EXPECT_FALSE(answer.has_value());
+        EXPECT_FALSE(pf::services().alerts().isShowing());
+    }
+}
+
+TEST_F(AlertTest, EnterTakesTheFirstButtonAndEscapeDismisses) {
+    const struct {
+        const char* key;
+        int expected;
+    } cases[] = {{"enter", 1}, {"back", 0}};
+    pf::services().bind();  // as the app does before it registers its back-key handler
+    for (const auto& c : cases) {
+        answer.reset();
+        bool gameSawKey = false;
+        const auto id = rt().addKeyListener([&](const pf::KeyEvent& e) {
+            gameSawKey = gameSawKey || e.keyName == c.key;
+            return true;
+        });
+        show({"OK", "Retry"});
+        key(c.key);
+        rt().removeKeyListener(id);
+        EXPECT_EQ(answer, c.expected) << c.key;
+        EXPECT_FALSE(gameSawKey) << c.key << " leaked to the game while the alert was up";
+        EXPECT_FALSE(rt().quitting()) << c.key;
+    }
+}
+
+TEST_F(AlertTest, TouchesNeverReachWhatIsBeneath) {
+    int touches = 0;
+    auto under = pf::newRect(512, 371, 1024, 742);
+    under->setTouchListener([&](const pf::TouchEvent& e) {
+        touches += e.phase == pf::TouchPhase::Began;
+        return true;
+    });
+    show({"OK"});
+    for (pf::Vec2 p : {pf::Vec2{5, 5}, pf::Vec2{512, 300}, pf::Vec2{1000, 700}}) tap(p);
+    EXPECT_EQ(touches, 0);
+    EXPECT_TRUE(pf::services().alerts().isShowing());
+    EXPECT_FALSE(answer.has_value());
+    press(1);
+    tap({5, 5});
+    EXPECT_EQ(touches, 1);
+}
+
+TEST_F(AlertTest, CancelDismissesAndNewerAlertsTakeTheKeysFirst) {
+    std::vector<int> answers;
+    auto& alerts = pf::services().alerts();
+    const auto first = alerts.show({"First", "", {"A", "B"}, [&](int i) { answers.push_back(10 + i); }});
+    alerts.show({"Second", "", {}, [&](int i) { answers.push_back(20 + i); }});  // gets an "OK"
+    key("enter");
+    EXPECT_EQ(answers, std::vector<int>{21});
+    alerts.cancel(first);
+    alerts.cancel(first);
+    frame();
+    EXPECT_EQ(answers, (std::vector<int>{21, 10}));
+    EXPECT_FALSE(alerts.isShowing());
+}
+
+TEST_F(AlertTest, AnAnswerArrivingAfterTheRuntimeIsGoneIsHarmless) {
+    show({"OK"});
+    press(1);  // answered and delivered
+    show({"OK"});
+    startRuntime();  // the old runtime and its pending alert are dropped
+    EXPECT_FALSE(pf::Dialog::top());
+    EXPECT_FALSE(pf::services().alerts().isShowing());
+}
+
+TEST(FakeAlerts, TheTestAnswers) {
+    pf::FakeAlerts alerts;
+    int got = -1;
+    alerts.show({"t", "m", {"OK", "Retry"}, [&](int i) { got = i; }});
+    EXPECT_TRUE(alerts.isShowing());
+    EXPECT_TRUE(alerts.answer(2));
+    EXPECT_EQ(got, 2);
+    EXPECT_FALSE(alerts.answer(1));
+    ASSERT_EQ(alerts.shown.size(), 1u);
+    EXPECT_EQ(alerts.shown[0].buttons[1], "Retry");
+}
