@@ -218,23 +218,28 @@ void Image::draw(DrawContext& dc, const Affine& parentWorld, float parentAlpha) 
     const float a = parentAlpha * alpha;
     if (a <= 0 || m_sheet->frames.empty()) return;
     const Texture* tex = m_sheet->texture.get();
-    if (!m_maskFile.empty()) {
-        if (m_maskedFrom != tex) {
-            m_maskedFrom = tex;
-            m_maskedTexture.reset();
-            if (auto* r = dynamic_cast<Renderer*>(&dc)) {
-                const Runtime* rt = Runtime::current();
-                const std::string mask = rt ? rt->resourcePath(m_maskFile) : m_maskFile;
-                m_maskedTexture = r->maskedTexture(*tex, mask);
-            }
-        }
-        if (m_maskedTexture) tex = m_maskedTexture.get();
-    }
     const int f = std::clamp(m_frame, 1, m_sheet->frameCount()) - 1;
     const Bounds fr = m_sheet->frames[size_t(f)];
     const float sx = m_sheet->sheetWidth > 0 ? float(tex->w) / m_sheet->sheetWidth : 1.f;
     const float sy = m_sheet->sheetHeight > 0 ? float(tex->h) / m_sheet->sheetHeight : 1.f;
-    const Bounds src{fr.xMin * sx, fr.yMin * sy, fr.xMax * sx, fr.yMax * sy};
+    Bounds src{fr.xMin * sx, fr.yMin * sy, fr.xMax * sx, fr.yMax * sy};
+    if (!m_maskFile.empty()) {
+        // Composed once per picture and frame, then drawn like any texture.
+        if (m_maskedFrom != tex || m_maskedFrame != f) {
+            m_maskedFrom = tex;
+            m_maskedFrame = f;
+            m_maskedTexture.reset();
+            if (auto* r = dynamic_cast<Renderer*>(&dc)) {
+                const Runtime* rt = Runtime::current();
+                const std::string mask = rt ? rt->resourcePath(m_maskFile) : m_maskFile;
+                m_maskedTexture = r->maskedTexture(*tex, mask, src);
+            }
+        }
+        if (m_maskedTexture) {
+            tex = m_maskedTexture.get();
+            src = {0, 0, float(tex->w), float(tex->h)};
+        }
+    }
     Vec2 pts[4];
     corners(parentWorld * localTransform(), localBox(), pts);
     dc.quad(tex, src, pts, faded(m_fill, a), blendMode);

@@ -180,6 +180,7 @@ private:
     float m_w, m_h;
     std::string m_maskFile;
     mutable const Texture* m_maskedFrom = nullptr;  // the picture the masked copy was made of
+    mutable int m_maskedFrame = -1;
     mutable std::shared_ptr<Texture> m_maskedTexture;
 };
 

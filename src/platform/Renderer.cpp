@@ -90,7 +90,7 @@ std::shared_ptr<Texture> Renderer::loadTexture(const std::string& path) {
     return tex;
 }
 
-std::shared_ptr<Texture> Renderer::maskedTexture(const Texture& picture, const std::string& maskPath) {
+std::shared_ptr<Texture> Renderer::maskedTexture(const Texture& picture, const std::string& maskPath, Bounds src) {
     SDL_Surface* rawPic = IMG_Load(picture.path.c_str());
     SDL_Surface* rawMask = IMG_Load(maskPath.c_str());
     SDL_Surface* pic = rawPic ? SDL_ConvertSurfaceFormat(rawPic, SDL_PIXELFORMAT_RGBA32, 0) : nullptr;
@@ -98,25 +98,47 @@ std::shared_ptr<Texture> Renderer::maskedTexture(const Texture& picture, const s
     SDL_FreeSurface(rawPic);
     SDL_FreeSurface(rawMask);
     std::shared_ptr<Texture> out;
-    if (pic && mask && mask->w > 0 && mask->h > 0) {
+    const int x0 = std::max(0, int(std::lround(src.xMin))), y0 = std::max(0, int(std::lround(src.yMin)));
+    const int fw = pic ? std::min(pic->w - x0, int(std::lround(src.width()))) : 0;
+    const int fh = pic ? std::min(pic->h - y0, int(std::lround(src.height()))) : 0;
+    SDL_Surface* frame = fw > 0 && fh > 0 ? SDL_CreateRGBSurfaceWithFormat(0, fw, fh, 32, SDL_PIXELFORMAT_RGBA32) : nullptr;
+    if (frame && mask && mask->w > 0 && mask->h > 0) {
         SDL_LockSurface(pic);
         SDL_LockSurface(mask);
-        for (int y = 0; y < pic->h; ++y) {
-            auto* row = static_cast<Uint8*>(pic->pixels) + y * pic->pitch;
-            const int my = std::min(mask->h - 1, y * mask->h / pic->h);
-            const auto* mrow = static_cast<const Uint8*>(mask->pixels) + my * mask->pitch;
-            for (int x = 0; x < pic->w; ++x) {
-                const int mx = std::min(mask->w - 1, x * mask->w / pic->w);
-                const Uint8* m = mrow + mx * 4;
-                const int lum = (m[0] * 299 + m[1] * 587 + m[2] * 114) / 1000;
+        SDL_LockSurface(frame);
+        // The mask covers the frame; sampled bilinearly so a small mask keeps soft edges.
+        auto maskAt = [&](int mx, int my) {
+            mx = std::clamp(mx, 0, mask->w - 1);
+            my = std::clamp(my, 0, mask->h - 1);
+            const Uint8* m = static_cast<const Uint8*>(mask->pixels) + my * mask->pitch + mx * 4;
+            return float((m[0] * 299 + m[1] * 587 + m[2] * 114) / 1000) * float(m[3]) / (255.f * 255.f);
+        };
+        for (int y = 0; y < fh; ++y) {
+            const Uint8* prow = static_cast<const Uint8*>(pic->pixels) + (y0 + y) * pic->pitch + x0 * 4;
+            Uint8* row = static_cast<Uint8*>(frame->pixels) + y * frame->pitch;
+            const float my = (float(y) + 0.5f) * float(mask->h) / float(fh) - 0.5f;
+            const int iy = int(std::floor(my));
+            const float ty = my - float(iy);
+            for (int x = 0; x < fw; ++x) {
+                const float mx = (float(x) + 0.5f) * float(mask->w) / float(fw) - 0.5f;
+                const int ix = int(std::floor(mx));
+                const float tx = mx - float(ix);
+                const float k = (maskAt(ix, iy) * (1 - tx) + maskAt(ix + 1, iy) * tx) * (1 - ty) +
+                                (maskAt(ix, iy + 1) * (1 - tx) + maskAt(ix + 1, iy + 1) * tx) * ty;
                 Uint8* p = row + x * 4;
-                p[3] = Uint8(p[3] * lum * m[3] / (255 * 255));
+                const Uint8* q = prow + x * 4;
+                p[0] = q[0];
+                p[1] = q[1];
+                p[2] = q[2];
+                p[3] = Uint8(std::clamp(float(q[3]) * k + 0.5f, 0.f, 255.f));
             }
         }
+        SDL_UnlockSurface(frame);
         SDL_UnlockSurface(mask);
         SDL_UnlockSurface(pic);
-        out = textureFromSurface(pic, picture.path + "#mask");
+        out = textureFromSurface(frame, picture.path + "#mask");
     }
+    SDL_FreeSurface(frame);
     SDL_FreeSurface(pic);
     SDL_FreeSurface(mask);
     return out;

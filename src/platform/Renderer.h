@@ -39,8 +39,9 @@ public:
     // Null when the file is missing or unreadable.
     std::shared_ptr<Texture> loadTexture(const std::string& path);
     std::shared_ptr<Texture> textureFromSurface(SDL_Surface* surface, const std::string& name);
-    // The picture with its alpha multiplied by the mask's (luminance x alpha), scaled to fit.
-    std::shared_ptr<Texture> maskedTexture(const Texture& picture, const std::string& maskPath);
+    // One frame (`src`, in picture pixels) of the picture as its own texture, its alpha multiplied
+    // by the mask's luminance x alpha, the mask stretched over the frame.
+    std::shared_ptr<Texture> maskedTexture(const Texture& picture, const std::string& maskPath, Bounds src);
 
     // The content area shown: the visible area of the metrics, fitted into the output.
     void setView(const ScreenMetrics& m);

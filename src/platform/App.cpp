@@ -1,0 +1,302 @@
+#include "platform/App.h"
+
+#include <SDL.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+
+#include "platform/Guard.h"
+#include "platform/Renderer.h"
+
+namespace pf {
+
+namespace {
+struct Options {
+    bool help = false, version = false, headless = false, fullscreen = false, debug = false;
+    int windowW = 1024, windowH = 742;
+    std::string device = "desktop", dataDir, resDir, script;
+    uint64_t seed = 1;
+    bool seedGiven = false;
+};
+
+void printHelp(const AppHooks& hooks, const char* argv0) {
+    std::printf("Usage: %s [options]\n\n", argv0);
+    std::printf(
+        "  --help              show this text\n"
+        "  --version           show the version\n"
+        "  --window WxH        window size in pixels (default 1024x742)\n"
+        "  --fullscreen        start in full screen (F11 or Alt+Enter toggles)\n"
+        "  --device NAME       device profile:");
+    for (const char* const* n = DeviceProfile::names(); *n; ++n) std::printf(" %s", *n);
+    std::printf(
+        "\n"
+        "  --data-dir DIR      documents folder (default: the user's data folder)\n"
+        "  --res-dir DIR       resource folder\n"
+        "  --seed N            seed of the random generator\n"
+        "  --debug             print diagnostic lines\n"
+        "  --headless          no window: run on a virtual clock under a script\n"
+        "  --script FILE|-     automation script (- reads commands from standard input and\n"
+        "                      answers each with a line: ok, ok <json> or error <message>)\n\n"
+        "Script commands: wait MS, tap X Y, drag X1 Y1 X2 Y2 MS, key NAME, suspend, resume,\n"
+        "screenshot FILE, dump FILE|-, quit; # starts a comment.\n");
+    if (!hooks.extraHelp.empty()) std::printf("%s\n", hooks.extraHelp.c_str());
+}
+
+bool parseArgs(int argc, char** argv, Options& o, std::string& err) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        auto value = [&](std::string& out) {
+            if (i + 1 >= argc) {
+                err = a + " needs a value";
+                return false;
+            }
+            out = argv[++i];
+            return true;
+        };
+        std::string v;
+        if (a == "--help" || a == "-h") o.help = true;
+        else if (a == "--version") o.version = true;
+        else if (a == "--headless") o.headless = true;
+        else if (a == "--fullscreen") o.fullscreen = true;
+        else if (a == "--debug") o.debug = true;
+        else if (a == "--window") {
+            if (!value(v)) return false;
+            int w = 0, h = 0;
+            char x = 0;
+            std::istringstream in(v);
+            if (!(in >> w >> x >> h) || x != 'x' || w < 64 || h < 64 || w > 16384 || h > 16384) {
+                err = "--window wants WxH, e.g. 1280x800";
+                return false;
+            }
+            o.windowW = w;
+            o.windowH = h;
+        } else if (a == "--device") {
+            if (!value(o.device)) return false;
+        } else if (a == "--data-dir") {
+            if (!value(o.dataDir)) return false;
+        } else if (a == "--res-dir") {
+            if (!value(o.resDir)) return false;
+        } else if (a == "--script") {
+            if (!value(o.script)) return false;
+        } else if (a == "--seed") {
+            if (!value(v)) return false;
+            char* end = nullptr;
+            o.seed = std::strtoull(v.c_str(), &end, 10);
+            if (v.empty() || *end) {
+                err = "--seed wants a whole number";
+                return false;
+            }
+            o.seedGiven = true;
+        } else {
+            err = "unknown option " + a;
+            return false;
+        }
+    }
+    return true;
+}
+
+bool toNumbers(std::istringstream& in, double* out, int n) {
+    for (int i = 0; i < n; ++i)
+        if (!(in >> out[i])) return false;
+    std::string extra;
+    return !(in >> extra);
+}
+
+// Runs automation commands on the virtual clock.
+class ScriptRunner {
+public:
+    ScriptRunner(Runtime& r, const AppHooks& h) : m_rt(r), m_hooks(h) {}
+
+    // True when the command ran; `answer` is what a dump to "-" produced.
+    bool run(const std::string& line, std::string& answer, std::string& err) {
+        std::istringstream in(line);
+        std::string cmd;
+        in >> cmd;
+        double n[5];
+        if (cmd == "wait") {
+            if (!toNumbers(in, n, 1) || n[0] < 0) return fail(err, "wait wants MS");
+            m_rt.advance(n[0]);
+        } else if (cmd == "tap") {
+            if (!toNumbers(in, n, 2)) return fail(err, "tap wants X Y");
+            m_rt.injectTouch(TouchPhase::Began, float(n[0]), float(n[1]), 0);
+            m_rt.injectTouch(TouchPhase::Ended, float(n[0]), float(n[1]), 0);
+        } else if (cmd == "drag") {
+            if (!toNumbers(in, n, 5) || n[4] < 0) return fail(err, "drag wants X1 Y1 X2 Y2 MS");
+            drag(float(n[0]), float(n[1]), float(n[2]), float(n[3]), n[4]);
+        } else if (cmd == "key") {
+            std::string name;
+            if (!(in >> name)) return fail(err, "key wants a key name");
+            m_rt.injectKey(name, KeyPhase::Down);
+            m_rt.injectKey(name, KeyPhase::Up);
+        } else if (cmd == "suspend") {
+            m_rt.injectSystem(SystemEvent::Suspend);
+        } else if (cmd == "resume") {
+            m_rt.injectSystem(SystemEvent::Resume);
+        } else if (cmd == "quit") {
+            m_rt.quit(0);
+        } else if (cmd == "screenshot") {
+            std::string file;
+            if (!(in >> file)) return fail(err, "screenshot wants FILE");
+            if (!m_rt.screenshot(file)) return fail(err, "cannot write " + file);
+        } else if (cmd == "dump") {
+            std::string file;
+            if (!(in >> file)) return fail(err, "dump wants FILE or -");
+            const std::string text = dump().dump();
+            if (file == "-") {
+                answer = text;
+            } else if (!Storage::writeFile(file, text + "\n")) {
+                return fail(err, "cannot write " + file);
+            }
+        } else {
+            bool known = false;
+            if (m_hooks.command) guarded([&] { known = m_hooks.command(line, answer); });
+            if (!known) return fail(err, "unknown command: " + line);
+        }
+        return true;
+    }
+
+private:
+    static bool fail(std::string& err, std::string msg) {
+        err = std::move(msg);
+        return false;
+    }
+
+    void drag(float x1, float y1, float x2, float y2, double ms) {
+        m_rt.injectTouch(TouchPhase::Began, x1, y1, 0);
+        const double frame = m_rt.frameMs();
+        double t = 0;
+        while (t < ms) {
+            const double dt = std::min(frame, ms - t);
+            m_rt.advance(dt);
+            t += dt;
+            const float k = ms > 0 ? float(t / ms) : 1.f;
+            m_rt.injectTouch(TouchPhase::Moved, x1 + (x2 - x1) * k, y1 + (y2 - y1) * k, 0);
+        }
+        if (ms <= 0) m_rt.injectTouch(TouchPhase::Moved, x2, y2, 0);
+        m_rt.injectTouch(TouchPhase::Ended, x2, y2, 0);
+    }
+
+    Json dump() {
+        Json j = Json::object();
+        j["scene"] = m_rt.scenes().currentSceneName();
+        Scene* o = m_rt.scenes().overlay();
+        j["overlay"] = o ? Json(o->name()) : Json(nullptr);
+        j["time"] = m_rt.now();
+        j["errors"] = m_rt.errorCount();
+        if (m_hooks.dump) {
+            Json game;
+            guarded([&] { game = m_hooks.dump(); });
+            if (game.is_object()) j.update(game);
+        }
+        return j;
+    }
+
+    Runtime& m_rt;
+    const AppHooks& m_hooks;
+};
+
+std::string trim(const std::string& s) {
+    const size_t a = s.find_first_not_of(" \t\r\n");
+    if (a == std::string::npos) return "";
+    const size_t b = s.find_last_not_of(" \t\r\n");
+    return s.substr(a, b - a + 1);
+}
+
+int runScript(Runtime& rt, const AppHooks& hooks, const std::string& script) {
+    const bool interactive = script == "-";
+    std::ifstream file;
+    if (!interactive) {
+        file.open(script);
+        if (!file) {
+            std::fprintf(stderr, "Cannot read the script %s\n", script.c_str());
+            return 2;
+        }
+    }
+    std::istream& in = interactive ? std::cin : file;
+    ScriptRunner runner(rt, hooks);
+    bool failed = false;
+    std::string raw;
+    int lineNo = 0;
+    while (!rt.quitting() && std::getline(in, raw)) {
+        ++lineNo;
+        const std::string line = trim(raw);
+        if (line.empty() || line[0] == '#') continue;
+        std::string answer, err;
+        const int errorsBefore = rt.errorCount();
+        bool ok = runner.run(line, answer, err);
+        if (ok && rt.errorCount() > errorsBefore) {
+            ok = false;
+            err = rt.lastError();
+        }
+        if (interactive) {
+            if (ok)
+                std::cout << (answer.empty() ? "ok" : "ok " + answer) << std::endl;
+            else
+                std::cout << "error " << err << std::endl;
+        } else if (!answer.empty()) {
+            std::cout << answer << std::endl;
+        }
+        if (!ok) {
+            failed = true;
+            std::fprintf(stderr, "%s:%d: %s\n", interactive ? "stdin" : script.c_str(), lineNo, err.c_str());
+            if (!interactive) break;
+        }
+    }
+    if (failed || rt.errorCount() > 0) return 1;
+    return 0;
+}
+}  // namespace
+
+int runApp(int argc, char** argv, const AppHooks& hooks) {
+    Options o;
+    std::string err;
+    if (!parseArgs(argc, argv, o, err)) {
+        std::fprintf(stderr, "%s\nTry --help.\n", err.c_str());
+        return 2;
+    }
+    if (o.help) {
+        printHelp(hooks, argc > 0 ? argv[0] : hooks.name.c_str());
+        return 0;
+    }
+    if (o.version) {
+        std::printf("%s %s\n", hooks.name.c_str(), hooks.version.c_str());
+        return 0;
+    }
+    RuntimeDef def;
+    def.headless = o.headless || !o.script.empty();
+    def.softwareRenderer = def.headless;
+    def.windowW = o.windowW;
+    def.windowH = o.windowH;
+    def.fullscreen = o.fullscreen;
+    def.debug = o.debug;
+    def.seed = o.seedGiven ? o.seed : 1;
+    def.resourceDir = o.resDir.empty() ? hooks.defaultResourceDir : o.resDir;
+    def.documentsDir = o.dataDir;
+    if (!DeviceProfile::byName(o.device, def.device)) {
+        std::fprintf(stderr, "Unknown device %s\n", o.device.c_str());
+        return 2;
+    }
+    if (def.headless) {
+        // No display and no sound card needed: the picture comes from the software renderer.
+        setenv("SDL_VIDEODRIVER", "dummy", 0);
+        setenv("SDL_AUDIODRIVER", "dummy", 0);
+    }
+    int status = 0;
+    {
+        Runtime runtime(def);
+        if (!def.headless && !runtime.renderer()) return 1;
+        if (hooks.start) guarded([&] { hooks.start(runtime); });
+        if (def.headless) {
+            runtime.advance(0);
+            status = o.script.empty() ? (runtime.errorCount() > 0 ? 1 : 0) : runScript(runtime, hooks, o.script);
+        } else {
+            status = runtime.runLoop();
+        }
+    }
+    return status;
+}
+
+}  // namespace pf

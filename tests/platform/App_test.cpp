@@ -1,0 +1,88 @@
+#include "platform/App.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "platform/Storage.h"
+
+namespace pf {
+namespace {
+
+class ScriptTest : public ::testing::Test {
+protected:
+    std::string dir = ::testing::TempDir();
+    std::string script(const std::string& name, const std::string& text) {
+        const std::string path = dir + "/" + name;
+        std::ofstream(path) << text;
+        return path;
+    }
+    int run(const std::string& scriptPath) {
+        std::vector<std::string> args = {"app", "--headless", "--seed", "7", "--script", scriptPath};
+        std::vector<char*> argv;
+        for (auto& a : args) argv.push_back(a.data());
+        return runApp(int(argv.size()), argv.data(), hooks);
+    }
+    AppHooks hooks;
+};
+
+struct Probe : Scene {
+    void create(const SceneParams&) override {
+        auto r = newRect(100, 100, 50, 50, &view());
+        r->setTouchListener([this](const TouchEvent& e) {
+            if (e.phase == TouchPhase::Began) rt().setFocus(e.target, e.id);
+            if (e.phase == TouchPhase::Ended) ++taps;
+            return true;
+        });
+    }
+    int taps = 0;
+};
+
+TEST_F(ScriptTest, RunsCommandsOnTheVirtualClockAndDumpsTheState) {
+    hooks.start = [](Runtime& r) {
+        r.scenes().registerScene("probe", [] { return std::make_unique<Probe>(); });
+        r.scenes().gotoScene("probe");
+        r.addKeyListener([](const KeyEvent& e) { return e.keyName == "back"; });
+    };
+    hooks.dump = [] {
+        Json j;
+        j["taps"] = static_cast<Probe*>(rt().scenes().currentScene())->taps;
+        j["now"] = rt().now();
+        return j;
+    };
+    const std::string out = dir + "/dump.json";
+    const std::string shot = dir + "/shot.png";
+    const int status = run(script("ok.txt", "# a comment\n\nwait 300\ntap 100 100\ndrag 90 90 400 400 100\n"
+                                            "key back\nsuspend\nresume\nscreenshot " + shot + "\ndump " + out + "\n"));
+    EXPECT_EQ(status, 0);
+    auto j = Storage::readJson(out);
+    ASSERT_TRUE(j.has_value());
+    EXPECT_EQ((*j)["scene"], "probe");
+    EXPECT_EQ((*j)["taps"], 2);
+    EXPECT_DOUBLE_EQ((*j)["now"].get<double>(), 400);
+    EXPECT_TRUE(Storage::exists(shot));
+}
+
+TEST_F(ScriptTest, UnknownCommandsAndReportedErrorsFailTheRun) {
+    std::string seen;
+    hooks.command = [&](const std::string& line, std::string&) { seen = line; return line == "autoplay"; };
+    EXPECT_EQ(run(script("known.txt", "autoplay\nwait 10\n")), 0);
+    EXPECT_NE(run(script("unknown.txt", "wait 10\nfly away\n")), 0);
+    EXPECT_EQ(seen, "fly away");
+    EXPECT_NE(run(script("bad.txt", "wait soon\n")), 0);
+    hooks.start = [](Runtime& r) { r.timers().performWithDelay(5, [] { throw std::runtime_error("late"); }); };
+    EXPECT_NE(run(script("throws.txt", "wait 10\n")), 0);
+}
+
+TEST_F(ScriptTest, UnhandledBackKeyEndsTheScriptLikeTheSystemBackAction) {
+    bool exited = false;
+    hooks.start = [&](Runtime& r) { r.addSystemListener([&](SystemEvent e) { exited |= e == SystemEvent::Exit; }); };
+    const std::string out = dir + "/never.json";
+    std::remove(out.c_str());
+    EXPECT_EQ(run(script("back.txt", "key back\ndump " + out + "\n")), 0);
+    EXPECT_TRUE(exited);
+    EXPECT_FALSE(Storage::exists(out));
+}
+
+}  // namespace
+}  // namespace pf
