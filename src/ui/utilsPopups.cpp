@@ -94,10 +94,11 @@ void remember(const pf::GroupPtr& box, const ButtonPtr& ok, const ButtonPtr& can
     forgetClosedBoxes();
     openBoxes().push_back({box, ok, cancel});
     // One key listener serves every box, for as long as the runtime lives.
-    static pf::Runtime* listeningOn = nullptr;
+    // A runtime is known by its stage: a new runtime may sit at the address of a gone one.
+    static std::weak_ptr<pf::Group> listeningOn;
     pf::Runtime* rt = pf::Runtime::current();
-    if (rt && listeningOn != rt) {
-        listeningOn = rt;
+    if (rt && listeningOn.lock() != rt->stagePtr()) {
+        listeningOn = rt->stagePtr();
         rt->addKeyListener([](const pf::KeyEvent& e) { return modalKey(e); });
     }
 }
