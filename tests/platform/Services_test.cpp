@@ -1,0 +1,69 @@
+#include "platform/Services.h"
+
+#include "ServiceFixture.h"
+#include "platform/Analytics.h"
+#include "platform/Facebook.h"
+#include "platform/GameNetwork.h"
+#include "platform/Links.h"
+#include "platform/Purchases.h"
+#include "platform/Web.h"
+
+namespace {
+
+class ServicesTest : public pf::test::ServiceFixture {};
+
+template <class T, class S>
+bool is(S& s) {
+    return dynamic_cast<T*>(&s) != nullptr;
+}
+
+}  // namespace
+
+TEST_F(ServicesTest, TheDesktopServicesComeFirstAndFakesReplaceThem) {
+    auto& hub = pf::services();
+    EXPECT_TRUE(is<pf::CurlWeb>(hub.web()));
+    EXPECT_TRUE(is<pf::InGameAlerts>(hub.alerts()));
+    EXPECT_TRUE(is<pf::StoreSimulator>(hub.purchases()));
+    EXPECT_TRUE(is<pf::LocalGameNetwork>(hub.gameNetwork()));
+    EXPECT_TRUE(is<pf::JsonLinesAnalytics>(hub.analytics()));
+    EXPECT_TRUE(is<pf::SimulatedFacebook>(hub.facebook()));
+    EXPECT_TRUE(is<pf::DesktopLinks>(hub.links()));
+
+    hub.setPurchases(std::make_unique<pf::FakePurchases>());
+    hub.setAnalytics(std::make_unique<pf::FakeAnalytics>());
+    EXPECT_TRUE(is<pf::FakePurchases>(hub.purchases()));
+    hub.analytics().logEvent("Session Start");
+    EXPECT_EQ(dynamic_cast<pf::FakeAnalytics&>(hub.analytics()).names(), std::vector<std::string>{"Session Start"});
+    hub.setPurchases(nullptr);
+    EXPECT_TRUE(is<pf::StoreSimulator>(hub.purchases()));
+}
+
+TEST_F(ServicesTest, ANewRuntimeStartsTheHubOver) {
+    pf::services().setAlerts(std::make_unique<pf::FakeAlerts>());
+    startRuntime();
+    EXPECT_TRUE(is<pf::InGameAlerts>(pf::services().alerts()));
+}
+
+TEST_F(ServicesTest, TheDesktopWebAnswersOnTheEventThread) {
+    std::optional<pf::HttpResponse> got;
+    pf::services().web().get("file:///etc/passwd", [&](const pf::HttpResponse& r) { got = r; });
+    EXPECT_FALSE(got.has_value());
+    frame();
+    ASSERT_TRUE(got.has_value());
+    EXPECT_FALSE(got->ok());
+}
+
+TEST_F(ServicesTest, AnalyticsGoToThePlatformsLogNotTheSaveFile) {
+    auto& a = pf::services().analytics();
+    a.init("GD5HB1VC8YJ2QE6SKF9D");
+    a.logEvent("Session Start");
+    EXPECT_EQ(dynamic_cast<pf::JsonLinesAnalytics&>(a).path(), docs() + "/logs/analytics.jsonl");
+    EXPECT_TRUE(std::filesystem::exists(docs() + "/logs/analytics.jsonl"));
+}
+
+TEST(ServicesWithoutRuntime, HandOutFakes) {
+    ASSERT_EQ(pf::Runtime::current(), nullptr);
+    EXPECT_TRUE(is<pf::FakeWeb>(pf::services().web()));
+    EXPECT_TRUE(is<pf::FakeLinks>(pf::services().links()));
+    pf::services().reset();
+}
