@@ -10,14 +10,17 @@
 // Every timer and animation an update starts goes into the scene's tracking lists, so leaving
 // the scene stops them; `value` and `total` change at once, so a later update (or a count that
 // finishes last) always ends on the right number.
+#include <array>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/BitmapText.h"
 #include "platform/Display.h"
 #include "platform/Timers.h"
+#include "platform/Transitions.h"
 #include "ui/GameScene.h"
 
 class ColorBar : public pf::Group {
@@ -39,6 +42,18 @@ public:
     double ratio() const;
     // The text the bar ends on: value, or value "/" total.
     std::string finalText() const;
+
+    // Animation state shared by overlapping updates: each fill's running scale move and fade,
+    // the text group's running pulse, and the completions waiting for the green fill.
+    struct Fill {
+        std::shared_ptr<pf::Image> image;
+        double cap = 1;  // the fraction at which this colour gives way to the one beneath
+        pf::TweenId move, fade;
+    };
+    Fill* fill(int index);  // 0 red, 1 yellow, 2 green
+    std::array<Fill, 3> m_fills;
+    pf::TweenId textTween;
+    std::vector<std::function<void()>> m_pendingDone;
 };
 using ColorBarPtr = std::shared_ptr<ColorBar>;
 
