@@ -255,9 +255,9 @@ int main(int argc, char** argv) {
         } else {
             sceneSwing(rt);
             rt.advance(500);
-            pushCards(320);
-            rt.timers().performWithDelay(2500, [] { pushCards(-320); }, 0);
-            shotAt = 300;
+            pushCards(1500);
+            rt.timers().performWithDelay(2500, [] { pushCards(-1500); }, 0);
+            shotAt = 250;
         }
         if (!headless) {
             rt.runLoop();
@@ -280,6 +280,6 @@ int main(int argc, char** argv) {
     } else {
         run(scene);
     }
-    if (!std::getenv("GD_KEEP")) fs::remove_all(res); else std::printf("%s\n", res.string().c_str());
+    fs::remove_all(res);
     return status;
 }
