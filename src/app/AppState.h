@@ -12,6 +12,7 @@
 #include "platform/Display.h"
 #include "platform/Runtime.h"
 #include "platform/Storage.h"
+#include "state/DBManager.h"
 
 class Hud;             // the in-game header (play)
 class FacebookClient;  // remote
@@ -39,7 +40,10 @@ private:
     std::string m_name;
 };
 
-struct AppStateRecord {
+// The save-file flags (db, isFirstTime, roomTutorialViewed, puzzleTutorialViewed, seqMode,
+// showNumbers, promoShown, askReviewResponse) come from SavedSettings, which DBManager loads and
+// saves once start-up has attached this record.
+struct AppStateRecord : SavedSettings {
     bool debug = false;
 
     // Screen metrics in content units (letterbox margins included in screenW and screenH).
@@ -69,16 +73,6 @@ struct AppStateRecord {
     std::function<void()> onInitCompleteCB;
 
     std::shared_ptr<FacebookClient> fb;
-
-    // The save file's decoded top-level object and the flags kept in it (DBManager).
-    pf::Json db = pf::Json::object();
-    bool isFirstTime = true;
-    bool roomTutorialViewed = false;
-    bool puzzleTutorialViewed = false;
-    int seqMode = 1;
-    bool showNumbers = false;
-    pf::Json promoShown = pf::Json::object();
-    int askReviewResponse = 0;
 
     double bonusXP = 0;  // global boost reward waiting for the level details page
 };

@@ -1,0 +1,211 @@
+#include "app/game.h"
+
+#include <cstdio>
+#include <memory>
+
+#include "app/AppState.h"
+#include "app/placeholderMenu.h"
+#include "core/assetLoader.h"
+#include "core/consts.h"
+#include "core/i10l.h"
+#include "core/music.h"
+#include "platform/Analytics.h"
+#include "platform/Audio.h"
+#include "platform/Links.h"
+#include "platform/Services.h"
+#include "state/DBManager.h"
+#include "state/character.h"
+#include "state/user.h"
+#include "ui/GameScene.h"
+#include "ui/sceneFlow.h"
+#include "ui/utils.h"
+
+namespace game {
+
+namespace {
+
+constexpr double kHandlersDelayMs = 100;
+constexpr double kSplashFadeMs = 500;
+
+// The listeners start-up added to the runtime it ran on, so a second start (tests) replaces them.
+struct Wiring {
+    pf::Runtime* rt = nullptr;
+    pf::ListenerId key = 0, frame = 0, system = 0;
+    std::unique_ptr<pf::Audio> audio;  // when the platform made none
+};
+Wiring& wiring() {
+    static Wiring w;
+    return w;
+}
+
+void logEvent(const std::string& name) {
+    pf::services().analytics().logEvent(name);
+}
+
+PlatformFacts factsOf(const pf::DeviceProfile& d) {
+    PlatformFacts f;
+    f.platformName = d.platformName;
+    f.model = d.model;
+    f.machineId = d.machineId;
+    f.osVersion = d.osVersion;
+    f.targetStore = d.targetStore;
+    f.locale = d.locale;
+    f.language = d.language;
+    f.isSimulator = d.isSimulator;
+    return f;
+}
+
+void resetAppState(pf::Runtime& rt) {
+    DBManager.detach();
+    AppState = AppStateRecord();
+    AppState.debug = rt.debug();
+    const pf::ScreenMetrics& m = rt.metrics();
+    AppState.screenW = m.screenW;
+    AppState.screenH = m.screenH;
+    AppState.sceneX = m.sceneX;
+    AppState.sceneY = m.sceneY;
+    AppState.maxContentX = pf::kContentWidth - m.sceneX;
+    AppState.maxContentY = pf::kContentHeight - m.sceneY;
+    DBManager.attach(AppState, &AppState.debug);
+}
+
+void buildSplash() {
+    auto splash = pf::newGroup();
+    auto white = pf::newRect(pf::kContentWidth / 2, pf::kContentHeight / 2, float(AppState.screenW),
+                             float(AppState.screenH), splash.get());
+    white->setFillColor(1, 1, 1, 1);
+    // Nothing under the splash can be touched while it is up.
+    white->setTouchListener([](const pf::TouchEvent&) { return true; });
+    auto logo = assetLoader.NewImage("intro_logo", 1, 0.8f);
+    splash->insert(logo);
+    logo->x = pf::kContentWidth / 2;
+    logo->y = pf::kContentHeight / 2;
+    utils::showLoading(splash.get(), "loading", true, 100, float(consts.messageTitleFontSize));
+    AppState.splash = splash;
+}
+
+void wireHandlers(pf::Runtime& rt) {
+    Wiring& w = wiring();
+    if (w.rt == &rt) {
+        rt.removeKeyListener(w.key);
+        rt.removeFrameListener(w.frame);
+        rt.removeSystemListener(w.system);
+    }
+    w.rt = &rt;
+    w.key = rt.addKeyListener(onKey);
+    w.frame = rt.addFrameListener([](double) { onFrame(); });
+    w.system = rt.addSystemListener(onSystem);
+    rt.setErrorHandler(onError);
+}
+
+void secondStage(pf::Runtime& rt) {
+    wireHandlers(rt);
+    pf::services().analytics().init(consts.analyticsKey());
+    logEvent(consts.analyticsEvents.sessionStart);
+    DBManager.loadGame();
+    music.init();
+    AppState.onInitCompleteCB = fadeSplash;
+    gotoMainScreen();
+}
+
+}  // namespace
+
+void registerScenes(pf::Runtime& rt) {
+    registerPlaceholderMenu(rt);
+}
+
+void start(pf::Runtime& rt) {
+    rt.setMultitouch(true);
+    consts.loadPlatformFacts(factsOf(rt.device()));
+    const std::string settings = rt.storage().path("settings.json", pf::Folder::Resource);
+    consts.loadSettingsFile(pf::Storage::exists(settings) ? settings
+                                                          : rt.storage().path("res/settings.json", pf::Folder::Resource));
+    i10l.useLanguage(consts.currentLanguage);
+    rt.setFps(consts.gameFPS);
+
+    resetAppState(rt);
+    consts.setScreenSize(AppState.screenW, AppState.screenH);
+    pf::keepScreenAwake(true);
+    if (!pf::Audio::current()) {
+        pf::AudioDef def;
+        def.headless = rt.def().headless;
+        wiring().audio = std::make_unique<pf::Audio>(rt, def);
+    }
+    music.reset();
+    registerScenes(rt);
+
+    buildSplash();
+    rt.timers().performWithDelay(kHandlersDelayMs, [&rt] { secondStage(rt); });
+}
+
+void fadeSplash() {
+    if (AppState.splashInRemove || !AppState.splash) return;
+    AppState.splashInRemove = true;
+    pf::TweenDef d;
+    d.time = kSplashFadeMs;
+    d.alpha = 0;
+    d.onComplete = [] {
+        if (AppState.splash) AppState.splash->removeSelf();
+        AppState.splash.reset();
+        AppState.splashInRemove = false;
+    };
+    pf::rt().transitions().to(AppState.splash, d);
+}
+
+bool onKey(const pf::KeyEvent& e) {
+    if (e.keyName != "back" || e.phase != pf::KeyPhase::Up) return false;
+    // An open message box takes Escape as its Cancel (utils' own key listener).
+    if (utils::modalBoxOpen()) return false;
+    AppState.backButtonPushed = true;
+    return true;
+}
+
+void onFrame() {
+    if (!AppState.backButtonPushed) return;
+    AppState.backButtonPushed = false;
+    pf::Scene* scene = AppState.currentScene.get();
+    if (!scene) return;
+    GameScene* game = dynamic_cast<GameScene*>(scene);
+    if (scene->name() == consts.MenuScreenName && !(game && game->overlayShowing)) {
+        exitGame();
+    } else if (game && game->hasBackButtonClick()) {
+        game->onBackButtonClick();
+    } else {
+        gotoMainScreen();
+    }
+}
+
+void onSystem(pf::SystemEvent e) {
+    switch (e) {
+        case pf::SystemEvent::Suspend:
+            AppState.lastActivityTime = pf::wallClockSeconds();
+            if (!AppState.externalActionActive) {
+                DBManager.saveGame();
+                logEvent(consts.analyticsEvents.sessionSuspend);
+            }
+            break;
+        case pf::SystemEvent::Resume:
+            if (!AppState.externalActionActive) {
+                if (!AppState.appStart) user.SilentLogin();
+                user.playCount += 1;
+                character.updateLives(AppState.lastActivityTime);
+                if (startupSteps().loadRemoteData) startupSteps().loadRemoteData({});
+                logEvent(consts.analyticsEvents.sessionResume);
+            }
+            AppState.externalActionActive = false;
+            break;
+        case pf::SystemEvent::Start:
+            break;
+        case pf::SystemEvent::Exit:
+            DBManager.saveGame();
+            logEvent(consts.analyticsEvents.sessionExit);
+            break;
+    }
+}
+
+bool onError(const std::string& message) {
+    if (AppState.debug) std::fprintf(stderr, "Unhandled error >>> %s\n", message.c_str());
+    return true;
+}
+
+}  // namespace game

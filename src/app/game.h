@@ -1,0 +1,28 @@
+#pragma once
+// Start-up and the app-wide handlers: the splash, the back key (acted on in the next frame),
+// the lifecycle events and the uncaught-error handler. The scene operations themselves are in
+// ui/sceneFlow.h, where every screen can reach them.
+#include "platform/Runtime.h"
+#include "platform/Storage.h"
+#include "platform/Touch.h"
+
+namespace game {
+
+// The start sequence on a ready runtime: AppState's start values, the splash, and 100 ms later
+// the handlers, analytics, the save file, the sound and the main menu.
+void start(pf::Runtime& rt);
+// Registers the scenes of the game (a plain stand-in "menu" when no menu is registered).
+void registerScenes(pf::Runtime& rt);
+// The splash fade (AppState.onInitCompleteCB); runs at most once.
+void fadeSplash();
+
+// The handlers that start-up wires (public for tests).
+bool onKey(const pf::KeyEvent& e);
+void onFrame();
+void onSystem(pf::SystemEvent e);
+bool onError(const std::string& message);
+
+// The automation dump: AppState, the two records and the current scene's own state.
+pf::Json dump();
+
+}  // namespace game

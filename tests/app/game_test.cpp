@@ -1,0 +1,234 @@
+#include "app/game.h"
+
+#include <gtest/gtest.h>
+
+#include "app/AppState.h"
+#include "state/DBManager.h"
+#include "state/character.h"
+#include "state/user.h"
+#include "ui/GameScene.h"
+#include "ui/sceneFlow.h"
+#include "ui/testEnv.h"
+#include "ui/ui.h"
+
+namespace {
+
+// Stand-ins for the screens the flow moves between.
+class FlowScene : public GameScene {
+public:
+    explicit FlowScene(bool backHook = false) : m_backHook(backHook) {}
+    void enter(const pf::SceneParams&) override { setCurrentScene(this); }
+    bool hasBackButtonClick() const override { return m_backHook; }
+    void onBackButtonClick() override { ++backClicks; }
+    bool hasPause() const override { return true; }
+    void Pause() override { AppState.pause = true; }
+    void Resume() override { AppState.pause = false; }
+    static inline int backClicks = 0;
+
+private:
+    bool m_backHook;
+};
+
+class GameFlowTest : public ::testing::Test {
+protected:
+    testenv::Env env;
+    int remoteLoads = 0, offers = 0;
+    std::function<void()> pendingFetch;
+
+    void SetUp() override {
+        FlowScene::backClicks = 0;
+        startupSteps() = {};
+        startupSteps().loadRemoteData = [this](std::function<void()> done) {
+            ++remoteLoads;
+            pendingFetch = done;
+        };
+        startupSteps().showSpecialOffers = [this] { ++offers; };
+        auto& scenes = env.rt->scenes();
+        for (const char* name : {"LevelDetailsPage", "levelEnd", "scene1"})
+            scenes.registerScene(name, [] { return std::make_unique<FlowScene>(); });
+        scenes.registerScene("tutorial", [] { return std::make_unique<FlowScene>(true); });
+        game::start(*env.rt);
+    }
+    void TearDown() override {
+        startupSteps() = {};
+        DBManager.detach();
+    }
+    // Up to the menu, with the start-up fetch answered.
+    void toMenu() {
+        env.rt->advance(150);
+        ASSERT_EQ(env.rt->scenes().currentSceneName(), "menu");
+        ASSERT_TRUE(pendingFetch);
+        auto done = pendingFetch;
+        pendingFetch = {};
+        done();
+    }
+    void back() { env.rt->injectKey("back", pf::KeyPhase::Up); }
+    std::string saveFile() const { return DBManager.filePath(); }
+};
+
+TEST_F(GameFlowTest, StartUpEntersTheMenuUnderTheSplashAndFadesItOnce) {
+    EXPECT_TRUE(AppState.splash);
+    env.rt->advance(90);
+    EXPECT_NE(env.rt->scenes().currentSceneName(), "menu") << "the second half waits 100 ms";
+    toMenu();
+    EXPECT_FALSE(AppState.appStart);
+    EXPECT_EQ(remoteLoads, 1);
+    EXPECT_TRUE(AppState.splashInRemove);
+    AppState.onInitCompleteCB();  // a second call changes nothing
+    env.rt->advance(520);
+    EXPECT_FALSE(AppState.splash);
+    EXPECT_FALSE(AppState.splashInRemove);
+    AppState.onInitCompleteCB();
+    EXPECT_FALSE(AppState.splash);
+}
+
+TEST_F(GameFlowTest, TheSplashSwallowsTouches) {
+    int presses = 0;
+    auto under = ui::newDefaultButton("play", [&] { ++presses; });
+    under->x = 512;
+    under->y = 600;
+    under->toBack();
+    env.tap(512, 600);
+    EXPECT_EQ(presses, 0);
+}
+
+TEST_F(GameFlowTest, BackOnTheMenuEndsTheAppInTheNextFrame) {
+    toMenu();
+    back();
+    EXPECT_TRUE(AppState.backButtonPushed);
+    EXPECT_FALSE(env.rt->quitting()) << "never inside the key event";
+    env.rt->advance(20);
+    EXPECT_TRUE(env.rt->quitting());
+}
+
+TEST_F(GameFlowTest, BackOnTheMenuWithAnOverlayGoesToTheMenuAgain) {
+    toMenu();
+    AppState.currentScene.as<GameScene>()->overlayShowing = true;
+    back();
+    env.rt->advance(20);
+    EXPECT_FALSE(env.rt->quitting());
+    EXPECT_EQ(env.rt->scenes().currentSceneName(), "menu");
+}
+
+TEST_F(GameFlowTest, BackElsewhereUsesTheSceneHookOrGoesToTheMenu) {
+    toMenu();
+    env.rt->scenes().gotoScene("tutorial");
+    back();
+    env.rt->advance(20);
+    EXPECT_EQ(FlowScene::backClicks, 1);
+    EXPECT_EQ(env.rt->scenes().currentSceneName(), "tutorial");
+
+    env.rt->scenes().gotoScene("levelEnd");
+    back();
+    env.rt->advance(20);
+    EXPECT_EQ(env.rt->scenes().currentSceneName(), "menu");
+    EXPECT_FALSE(env.rt->quitting());
+}
+
+TEST_F(GameFlowTest, EnteringASceneFreesTheOthers) {
+    toMenu();
+    env.rt->scenes().gotoScene("levelEnd");
+    EXPECT_EQ(env.rt->scenes().getScene("menu"), nullptr);
+    EXPECT_EQ(AppState.currentScene.name(), "levelEnd");
+}
+
+TEST_F(GameFlowTest, LevelUpMovesOnAndOpensTheDetailsPage10msLater) {
+    toMenu();
+    const struct {
+        int pack, level, nextPack, nextLevel;
+    } cases[] = {{3, 30, 4, 1}, {8, 30, 1, 1}, {2, 5, 2, 6}};
+    for (const auto& c : cases) {
+        gotoMainScreen();
+        character.SetPack(c.pack);
+        character.SetGame(c.level);
+        LevelUp();
+        EXPECT_EQ(character.GetPack(), c.nextPack);
+        EXPECT_EQ(character.GetGame(), c.nextLevel);
+        env.rt->advance(5);
+        EXPECT_EQ(env.rt->scenes().currentSceneName(), "menu");
+        env.rt->advance(10);
+        EXPECT_EQ(env.rt->scenes().currentSceneName(), "LevelDetailsPage");
+    }
+}
+
+TEST_F(GameFlowTest, RetryKeepsTheLevel) {
+    toMenu();
+    character.SetPack(5);
+    character.SetGame(12);
+    Retry();
+    env.rt->advance(16);
+    EXPECT_EQ(env.rt->scenes().currentSceneName(), "LevelDetailsPage");
+    EXPECT_EQ(character.GetPack(), 5);
+    EXPECT_EQ(character.GetGame(), 12);
+}
+
+TEST_F(GameFlowTest, AnExternalActionSuspendNeitherSavesNorCountsAPlay) {
+    toMenu();
+    std::filesystem::remove(saveFile());
+    const int plays = user.playCount;
+    AppState.externalActionActive = true;
+    env.rt->injectSystem(pf::SystemEvent::Suspend);
+    EXPECT_TRUE(AppState.lastActivityTime);
+    env.rt->injectSystem(pf::SystemEvent::Resume);
+    EXPECT_FALSE(std::filesystem::exists(saveFile()));
+    EXPECT_EQ(user.playCount, plays);
+    EXPECT_EQ(remoteLoads, 1);
+    EXPECT_FALSE(AppState.externalActionActive);
+
+    env.rt->injectSystem(pf::SystemEvent::Suspend);
+    env.rt->injectSystem(pf::SystemEvent::Resume);
+    EXPECT_TRUE(std::filesystem::exists(saveFile()));
+    EXPECT_EQ(user.playCount, plays + 1);
+    EXPECT_EQ(remoteLoads, 2);
+    EXPECT_FALSE(pendingFetch) << "a fetch at resume passes no callback";
+}
+
+TEST_F(GameFlowTest, SpecialOfferPlayCounts) {
+    for (int n : {3, 13, 23, 33}) EXPECT_TRUE(specialOfferDue(n)) << n;
+    for (int n : {2, 10, 14}) EXPECT_FALSE(specialOfferDue(n)) << n;
+    const int saved = consts.showSpecialOfferAfterPlayNum;
+    consts.showSpecialOfferAfterPlayNum = 10;
+    for (int n : {10, 20, 30}) EXPECT_FALSE(specialOfferDue(n)) << n;
+    consts.showSpecialOfferAfterPlayNum = saved;
+}
+
+TEST_F(GameFlowTest, TheStartUpFetchShowsTheOfferOnItsPlayCount) {
+    user.playCount = 13;
+    AppState.appStart = true;
+    initData();
+    ASSERT_TRUE(pendingFetch);
+    EXPECT_EQ(offers, 0) << "only when the fetch has ended";
+    pendingFetch();
+    EXPECT_EQ(offers, 1);
+}
+
+TEST_F(GameFlowTest, GamePauseCallsTheSceneOnlyOnAChange) {
+    toMenu();
+    env.rt->scenes().gotoScene("scene1");
+    AppState.pause = false;
+    GamePause(true);
+    EXPECT_TRUE(AppState.pause);
+    GamePause(false);
+    EXPECT_FALSE(AppState.pause);
+    GamePause(false);
+    EXPECT_FALSE(AppState.pause);
+}
+
+TEST_F(GameFlowTest, UncaughtErrorsAreSwallowed) {
+    toMenu();
+    env.rt->timers().performWithDelay(1, [] { throw std::runtime_error("boom"); });
+    env.rt->advance(20);
+    EXPECT_FALSE(env.rt->quitting());
+    EXPECT_TRUE(game::onError("x"));
+}
+
+TEST_F(GameFlowTest, DumpHoldsTheSharedRecordAndBothPlayerRecords) {
+    toMenu();
+    const pf::Json d = game::dump();
+    EXPECT_EQ(d["AppState"]["currentScene"], "menu");
+    EXPECT_EQ(d["AppState"]["MusicVolume"], 0.7);
+    EXPECT_TRUE(d["character"].contains("lives"));
+    EXPECT_TRUE(d["user"].contains("playCount"));
+}
+
+}  // namespace
