@@ -67,3 +67,10 @@ TEST(ServicesWithoutRuntime, HandOutFakes) {
     EXPECT_TRUE(is<pf::FakeLinks>(pf::services().links()));
     pf::services().reset();
 }
+
+TEST_F(ServicesTest, EndingTheAppQuitsTheRuntime) {
+    pf::keepScreenAwake(true);
+    EXPECT_FALSE(rt().quitting());
+    pf::exitApp(0);
+    EXPECT_TRUE(rt().quitting());
+}
