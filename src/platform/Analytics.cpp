@@ -11,7 +11,7 @@ void JsonLinesAnalytics::init(const std::string& appKey) {
     if (appKey.empty()) return;  // no key, no session: the services refuse to start
     m_started = true;
     m_session = wallClockSeconds();
-    write(Json{{"time", wallClockSeconds()}, {"session", m_session}, {"event", "(session start)"}}.dump());
+    write(Json{{"time", wallClockSeconds()}, {"session", m_session}, {"init", true}}.dump());
 }
 
 void JsonLinesAnalytics::logEvent(const std::string& name, const EventParams& params) {

@@ -19,7 +19,8 @@ public:
 };
 
 // Writes one JSON object a line to a log file of the platform (never the game's save file):
-// {"time": seconds since the epoch, "session": n, "event": name, "params": {...}}.
+// {"time": seconds since the epoch, "session": n, "event": name, "params": {...}}; init writes
+// {"time": ..., "session": n, "init": true}.
 // The key itself is not written. A file past `maxBytes` moves aside to "<file>.1".
 class JsonLinesAnalytics : public Analytics {
 public:

@@ -55,6 +55,11 @@ std::string Transaction::* const kMembers[] = {
     &Transaction::date, &Transaction::originalReceipt, &Transaction::originalIdentifier,
     &Transaction::originalDate, &Transaction::errorType, &Transaction::errorString};
 
+std::optional<StoreMode>& defaultMode() {
+    static std::optional<StoreMode> mode;
+    return mode;
+}
+
 }  // namespace
 
 Json Transaction::toJson() const {
@@ -73,6 +78,8 @@ Transaction Transaction::fromJson(const Json& j) {
     }
     return t;
 }
+
+void StoreSimulator::setDefaultMode(std::optional<StoreMode> mode) { defaultMode() = mode; }
 
 StoreMode storeModeFromName(const std::string& name) {
     if (name == "fail") return StoreMode::Fail;
@@ -114,6 +121,7 @@ StoreSimulator::StoreSimulator(Runtime& rt, std::string stateFile, std::vector<s
     m_shared->owner = this;
     m_shared->stateFile = std::move(stateFile);
     if (const char* mode = std::getenv("GLIMMERDEW_STORE")) m_mode = storeModeFromName(mode);
+    if (defaultMode()) m_mode = *defaultMode();
 }
 
 StoreSimulator::~StoreSimulator() {

@@ -1,6 +1,7 @@
 #pragma once
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -94,6 +95,9 @@ public:
     void finishTransaction(const Transaction& t) override;
 
     void setMode(StoreMode mode) { m_mode = mode; }
+    // The mode every simulator made from now on starts in, over GLIMMERDEW_STORE (for a
+    // command-line flag); nothing goes back to the environment's.
+    static void setDefaultMode(std::optional<StoreMode> mode);
     StoreMode mode() const { return m_mode; }
     // Products the simulated store sells. Without a catalogue every well-formed id (letters,
     // digits, '.', '_', '-') is sold, titled by its last part, at `defaultPrice`.

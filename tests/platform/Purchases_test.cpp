@@ -172,3 +172,11 @@ TEST(Transaction, JsonKeepsOnlyTheFieldsSet) {
     EXPECT_EQ(back.originalIdentifier, "7");
     EXPECT_TRUE(back.receipt.empty());
 }
+
+TEST_F(StoreTest, TheDefaultModeReachesTheNextSimulator) {
+    pf::StoreSimulator::setDefaultMode(pf::StoreMode::Disabled);
+    startRuntime();
+    const bool disabled = store().mode() == pf::StoreMode::Disabled;
+    pf::StoreSimulator::setDefaultMode(std::nullopt);
+    EXPECT_TRUE(disabled);
+}
