@@ -151,6 +151,25 @@ std::string evaluationMarkdown(const std::vector<LevelRecord>& levels,
     return md.str();
 }
 
+std::vector<BotSummary> evaluateSubset(const std::vector<LevelRecord>& levels,
+                                       const std::vector<size_t>& numbers0,
+                                       const EvaluateOptions& o) {
+    std::vector<BotSummary> out(levels.size());
+    std::atomic<size_t> next{0};
+    auto worker = [&]() {
+        for (size_t t = next++; t < levels.size(); t = next++) {
+            const int n = int(numbers0[t]) + 1;
+            const LevelRecord play = completeForPlay(levels[t], n, o.diffs.front());
+            out[t] = botEvaluate(play, o.diffs.front(), o.runs, o.seed + uint64_t(n) * 1000003, o.bot);
+        }
+    };
+    unsigned threads = o.threads > 0 ? unsigned(o.threads) : std::thread::hardware_concurrency();
+    std::vector<std::thread> pool;
+    for (unsigned i = 0; i < std::max(1u, threads); ++i) pool.emplace_back(worker);
+    for (auto& th : pool) th.join();
+    return out;
+}
+
 int evaluateCommand(const std::string& levelsDir, const std::string& outFile,
                     const EvaluateOptions& o) {
     std::vector<LevelRecord> levels;
@@ -189,35 +208,47 @@ int shipCommand(const std::string& outDir, const EvaluateOptions& o) {
     auto results = evaluateLevels(levels, standard);
     std::printf("standard evaluation in %.1f s\n", seconds(t0));
 
-    // A level the bot never wins is made again for the same place until it is won; each new
-    // try moves the clock on a second so the generator reseeds differently.
+    // A level the bot never wins is made again for the same place until it is won. Each new
+    // try moves the clock on a second so the generator reseeds differently; the tries of one
+    // round are played in parallel.
     std::ostringstream notes;
     int64_t clock = t0clock;
-    int remade = 0;
-    for (size_t i = 0; i < levels.size(); ++i) {
-        if (results[i][0].wins > 0) continue;
-        const int n = int(i) + 1;
-        const auto [band, pos] = LevelBuilder::bandOf(n);
-        int tries = 0;
-        while (results[i][0].wins == 0 && tries < 500) {
+    std::map<int, int> tries;
+    for (int round = 0; round < 400; ++round) {
+        std::vector<size_t> failing;
+        for (size_t i = 0; i < levels.size(); ++i)
+            if (results[i][0].wins == 0) failing.push_back(i);
+        if (failing.empty()) break;
+        std::vector<LevelRecord> candidates;
+        for (size_t i : failing) {
+            const int n = int(i) + 1;
+            const auto [band, pos] = LevelBuilder::bandOf(n);
             pf::setWallClockOverride(++clock);
-            levels[i] = builder.runSingle(n, band, pos);
-            const LevelRecord play = completeForPlay(levels[i], n, 2);
-            results[i][0] = botEvaluate(play, 2, standard.runs,
-                                        standard.seed + uint64_t(n) * 1000003, standard.bot);
-            ++tries;
+            candidates.push_back(builder.runSingle(n, band, pos));
+            tries[n] += 1;
         }
-        LevelBuilder::writeLevelFile(outDir, levels[i], n);
-        notes << (remade == 0 ? "Levels made again with `runSingle` until the bot won them on "
-                                "Standard (level: tries): "
-                              : ", ")
-              << n << ": " << tries;
-        ++remade;
+        auto tried = evaluateSubset(candidates, failing, standard);
+        for (size_t k = 0; k < failing.size(); ++k) {
+            if (tried[k].wins == 0) continue;
+            levels[failing[k]] = candidates[k];
+            results[failing[k]][0] = tried[k];
+            LevelBuilder::writeLevelFile(outDir, levels[failing[k]], int(failing[k]) + 1);
+        }
+        std::printf("round %d: %zu levels tried again\n", round + 1, failing.size());
     }
-    if (remade > 0) notes << ".\n";
-    notes << "Generated with the clock pinned at " << t0clock << "; " << remade
+    if (!tries.empty()) {
+        notes << "Levels made again with `runSingle` until the bot won them on Standard "
+                 "(level: tries): ";
+        bool firstNote = true;
+        for (const auto& [n, k] : tries) {
+            notes << (firstNote ? "" : ", ") << n << ": " << k;
+            firstNote = false;
+        }
+        notes << ".\n\n";
+    }
+    notes << "Generated with the clock pinned at " << t0clock << "; " << tries.size()
           << " levels made again.\n";
-    std::printf("%d levels made again\n", remade);
+    std::printf("%zu levels made again\n", tries.size());
 
     t0 = std::chrono::steady_clock::now();
     results = evaluateLevels(levels, o);

@@ -25,6 +25,11 @@ LevelRecord completeForPlay(const LevelRecord& file, int n, int diffLevel);
 std::vector<std::vector<BotSummary>> evaluateLevels(const std::vector<LevelRecord>& levels,
                                                     const EvaluateOptions& o);
 
+// The first difficulty of `o` for levels of the given numbers (counted from 0).
+std::vector<BotSummary> evaluateSubset(const std::vector<LevelRecord>& levels,
+                                       const std::vector<size_t>& numbers0,
+                                       const EvaluateOptions& o);
+
 std::string evaluationMarkdown(const std::vector<LevelRecord>& levels,
                                const std::vector<std::vector<BotSummary>>& results,
                                const EvaluateOptions& o, const std::string& notes);
