@@ -180,3 +180,11 @@ TEST_F(StoreTest, TheDefaultModeReachesTheNextSimulator) {
     pf::StoreSimulator::setDefaultMode(std::nullopt);
     EXPECT_TRUE(disabled);
 }
+
+TEST_F(StoreTest, TheEnvironmentForcesAMode) {
+    setenv("GLIMMERDEW_STORE", "refund", 1);
+    startRuntime();
+    const pf::StoreMode mode = store().mode();
+    unsetenv("GLIMMERDEW_STORE");
+    EXPECT_TRUE(mode == pf::StoreMode::Refund);
+}

@@ -2,9 +2,12 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/Alert.h"
 #include "platform/Runtime.h"
@@ -17,6 +20,11 @@ namespace pf::test {
 class ServiceFixture : public ::testing::Test {
 protected:
     void SetUp() override {
+        // The desktop services read these to force failures; tests choose their own.
+        for (const char* name : {"GLIMMERDEW_STORE", "GLIMMERDEW_GAMENETWORK", "GLIMMERDEW_FACEBOOK"}) {
+            if (const char* v = std::getenv(name)) m_savedEnv.emplace_back(name, v);
+            unsetenv(name);
+        }
         m_root = std::filesystem::temp_directory_path() /
                  ("gd-services-" + std::to_string(::getpid()) + "-" +
                   ::testing::UnitTest::GetInstance()->current_test_info()->name());
@@ -31,6 +39,7 @@ protected:
         services().reset();
         m_rt.reset();
         std::filesystem::remove_all(m_root);
+        for (const auto& [name, value] : m_savedEnv) setenv(name.c_str(), value.c_str(), 1);
     }
     // A fresh runtime on the same folders, as at the next launch of the game.
     void startRuntime(bool screenshots = false) {
@@ -67,6 +76,7 @@ protected:
     std::string docs() const { return (m_root / "docs").string(); }
 
     std::filesystem::path m_root;
+    std::vector<std::pair<std::string, std::string>> m_savedEnv;
     std::unique_ptr<Runtime> m_rt;
 };
 
