@@ -290,3 +290,32 @@ TEST(BoardModel, NoMoveStartsWithoutMovesLeft) {
     m.addSteps(5);
     EXPECT_TRUE(m.canAct());
 }
+
+TEST(BoardModel, GoldenPlayOfAShippedLevel) {
+    // Level 20 on Standard, refill cells from seed 4242, a fixed script of swaps (S) and
+    // placements (P). Any change to the rules, the queue draw or the level file shows here.
+    auto file = LevelBuilder::readLevelFile(std::string(GD_SOURCE_DIR) + "/res/levels", 20);
+    ASSERT_TRUE(file);
+    pf::Random images(20);
+    LevelRecord level = LevelBuilder::completeLevel(*file, 1, 20, kStandard, 24, images);
+    BoardModel m(level, kStandard);
+    pf::Random rng(4242);
+    m.playStart();
+    struct Move {
+        char kind;
+        CellPos a, b;
+    } script[] = {
+        {'S', {1, 1}, {2, 1}}, {'S', {1, 2}, {1, 3}}, {'P', {1, 3}, {}}, {'P', {1, 4}, {}},
+        {'S', {1, 3}, {1, 4}}, {'P', {1, 3}, {}},     {'P', {1, 3}, {}}, {'P', {1, 1}, {}},
+    };
+    for (const Move& mv : script) {
+        auto rep = mv.kind == 'S' ? m.playSwap(mv.a, mv.b) : m.playPlacement(mv.a, rng);
+        ASSERT_TRUE(rep) << mv.kind << " " << mv.a.col << "," << mv.a.row;
+    }
+    EXPECT_EQ(m.hash(), 12937191705473878387ull);
+    EXPECT_EQ(m.score(), 24);
+    EXPECT_EQ(m.scoreMult(), 0);
+    EXPECT_EQ(m.steps(), 5);
+    EXPECT_EQ(m.stainsLeft(), 5);
+    EXPECT_EQ(m.queueNum(), 1);
+}
