@@ -95,7 +95,7 @@ Runtime* Runtime::current() { return g_current; }
 
 Runtime& rt() { return *g_current; }
 
-Runtime::Runtime(RuntimeDef def) : m_def(std::move(def)) {
+Runtime::Runtime(RuntimeDef def) : m_def(std::move(def)), m_previous(g_current) {
     g_current = this;
     m_fps = m_def.device.frameRate();
     pf::random().setSeed(m_def.seed);
@@ -181,7 +181,7 @@ Runtime::~Runtime() {
         std::error_code ec;
         std::filesystem::remove_all(d, ec);
     }
-    if (g_current == this) g_current = nullptr;
+    if (g_current == this) g_current = m_previous;
 }
 
 void Runtime::setFps(int fps) { m_fps = fps == 30 ? 30 : 60; }

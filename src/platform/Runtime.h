@@ -180,6 +180,7 @@ private:
     int m_errors = 0;
     std::string m_lastError;
     std::vector<std::string> m_ownedDirs;  // made for a headless run; removed at the end
+    Runtime* m_previous = nullptr;          // restored as current when this one ends
 
     Timers m_timers;
     Transitions m_transitions;

@@ -126,6 +126,23 @@ TEST_F(TouchTest, RemovedObjectLosesFocusAndGetsNoMoreEvents) {
     EXPECT_EQ(log, (std::vector<std::string>{"a:began"}));
 }
 
+TEST_F(TouchTest, ListenerMayRemoveItsOwnObjectAndItsGroup) {
+    auto g = newGroup();
+    auto a = newRect(100, 100, 50, 50, g.get());
+    std::weak_ptr<Group> weak = g;
+    a->setTouchListener([weak, this](const TouchEvent&) {
+        if (auto grp = weak.lock()) grp->removeSelf();
+        log.push_back("removed");
+        return true;
+    });
+    a.reset();
+    g.reset();  // only the tree holds them now
+    runtime.injectTouch(TouchPhase::Began, 100, 100);
+    runtime.injectTouch(TouchPhase::Began, 100, 100, 1);
+    EXPECT_EQ(log, (std::vector<std::string>{"removed"}));
+    EXPECT_EQ(runtime.stage().numChildren(), 1);  // the scene layer alone
+}
+
 TEST_F(TouchTest, MultitouchKeepsEachTouchWithItsOwnFocus) {
     auto a = box("a", 100, 100);
     auto b = box("b", 400, 100);
