@@ -1,0 +1,372 @@
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "app/AppState.h"
+#include "core/assetLoader.h"
+#include "core/consts.h"
+#include "core/music.h"
+#include "platform/Runtime.h"
+#include "play/consumeEffect.h"
+#include "play/hud.h"
+#include "play/scene1.h"
+#include "ui/sceneFlow.h"
+#include "ui/utils.h"
+
+namespace {
+
+constexpr double kRefillDelay = 100;
+constexpr double kRefillTime = 500;
+constexpr double kRefillSoundDelay = 300;
+constexpr double kRefillDropHeight = 128;
+constexpr double kPlacedFadeDelay = 300;
+constexpr double kFlownRemoveDelay = 300;
+constexpr double kRemoveTime = 300;
+constexpr double kStainFadeTime = 300;
+constexpr double kStainFlashLeg = 150;
+constexpr double kOfferDelay = 100;
+constexpr double kClosingTime = 300;
+constexpr float kKissScale = 1.75f;
+constexpr float kKissStartScale = 0.25f;
+constexpr int kKissMaxAngle = 20;
+constexpr float kShakeSwing = 12;
+constexpr double kShakeTime = 150;
+
+}  // namespace
+
+void Scene1::dropPoint(const PointViewPtr& p) {
+    if (!p) return;
+    points.erase(std::remove(points.begin(), points.end(), p), points.end());
+    p->removeSelf();
+}
+
+bool Scene1::onCellTouch(CellView& cell, const pf::TouchEvent& e) {
+    pf::Runtime& rt = pf::rt();
+    const bool captured = rt.focus(e.id) == &cell;
+    switch (e.phase) {
+        case pf::TouchPhase::Began:
+            if (levelEnded() || actionRunning || (steps() && *steps() <= 0)) return false;
+            actionRunning = true;
+            actionTriggered = false;
+            rt.setFocus(&cell, e.id);
+            return true;
+        case pf::TouchPhase::Moved: {
+            if (!captured || actionTriggered) return captured;
+            const pf::Vec2 c = cell.localToContent({0, 0});
+            if (cell.point && utils::pointDistance(e.x, e.y, c.x, c.y) > offX && trySwap(cell, e.x, e.y))
+                actionTriggered = true;
+            return true;
+        }
+        case pf::TouchPhase::Ended:
+        case pf::TouchPhase::Cancelled: {
+            if (!captured) return false;
+            rt.setFocus(nullptr, e.id);
+            if (actionTriggered) return true;
+            actionTriggered = true;
+            const double d = utils::pointDistance(e.xStart, e.yStart, e.x, e.y);
+            bool acted = false;
+            if (d < consts.swipeThresh) {
+                if (cell.data.inQ) acted = cell.point && shakePoint(cell.point);
+                else if (cell.point) acted = removeBallAction ? removeCandyAction(cell) : shakePoint(cell.point);
+                else acted = placeFromQueue(cell);
+            } else if (cell.point) {
+                acted = trySwap(cell, e.x, e.y);
+            }
+            if (!acted) endAction();
+            return true;
+        }
+    }
+    return false;
+}
+
+bool Scene1::trySwap(CellView& a, float x, float y) {
+    const int c = int(std::floor((x - baseX) / offX)) + 1;
+    const int r = int(std::floor((y - baseY) / offY)) + 1;
+    CellView* b = gridCell(c, r);
+    std::optional<CellPos> from;
+    if (!a.data.inQ) from = posOf(a);
+    std::optional<CellPos> target;
+    if (b) target = CellPos{c, r};
+    const int queueKind = a.point ? a.point->id : 0;
+    switch (model->judgeSwap(from, target, queueKind)) {
+        case SwapVerdict::Swap:
+            swapPoints(a, *b);
+            return true;
+        case SwapVerdict::Ignore:
+            return false;
+        case SwapVerdict::Shake:
+            return shakePoint(a.point);
+    }
+    return false;
+}
+
+void Scene1::swapPoints(CellView& a, CellView& b) {
+    if (!model->swapPoints(posOf(a), posOf(b))) return;
+    std::swap(a.point, b.point);
+    for (CellView* cell : {&a, &b}) {
+        const PointViewPtr& p = cell->point;
+        if (!p) continue;
+        p->cell = std::static_pointer_cast<CellView>(cell->shared_from_this());
+        p->x0 = cell->data.x;
+        p->y0 = cell->data.y;
+        pf::TweenDef t;
+        t.time = kSwapTime;
+        t.x = p->x0;
+        t.y = p->y0;
+        animate(p, t);
+    }
+    music.playEventSound("draw");
+    finishStep(StepType::Swap);
+}
+
+bool Scene1::placeFromQueue(CellView& c) {
+    const std::optional<Placement> placed = model->placeFromQueue(posOf(c));
+    if (!placed) return false;
+    const CellViewPtr q = placed->queueIndex <= int(queue.size()) ? queue[size_t(placed->queueIndex - 1)] : nullptr;
+
+    c.data.id = placed->kind;
+    lineDrawer::PointDef def;
+    def.delay = kPlacedFadeDelay;
+    def.silent = true;
+    PointViewPtr landed = lineDrawer::drawPoint(c, *this, layer("interactive"), def);
+
+    PointViewPtr flying = q ? q->point : nullptr;
+    if (q) {
+        q->point.reset();
+        q->setTouchListener({});
+        q->isHitTestable = false;
+    }
+    if (flying) {
+        flying->cell.reset();
+        const float sx = flying->x, sy = flying->y + layer("queue").y;
+        layer("interactive").insert(flying);
+        flying->x = sx;
+        flying->y = sy;
+        pf::TweenDef t;
+        t.time = kFlyTime;
+        t.x = c.data.x;
+        t.y = c.data.y;
+        t.xScale = t.yScale = landed->origScale;
+        std::weak_ptr<PointView> weak = flying;
+        t.onComplete = [this, weak] {
+            later(kFlownRemoveDelay, [this, weak] { dropPoint(weak.lock()); });
+            refillFromBuffer();
+        };
+        animate(flying, t);
+    } else {
+        later(kFlyTime, [this] { refillFromBuffer(); });
+    }
+
+    const float queueY = -maxCellWidth * float(model->useQueueIndex() - 1);
+    for (const char* name : {"queue", "queueBG"}) {
+        pf::TweenDef slide;
+        slide.time = kFlyTime;
+        slide.y = queueY;
+        animate(layersById[name], slide);
+    }
+    if (queueNumText) queueNumText->setText(std::to_string(model->queueNum()));
+    music.playEventSound("draw");
+    return true;
+}
+
+void Scene1::refillFromBuffer() {
+    const Refill r = model->refillFromBuffer(pf::random());
+    if (!r.cell) {
+        if (r.bufferEmpty) std::fprintf(stderr, "Error, empty cmp buffer\n");
+        finishStep(StepType::Queue);
+        return;
+    }
+    CellView* cell = gridCell(r.cell->col, r.cell->row);
+    if (!cell) {
+        finishStep(StepType::Queue);
+        return;
+    }
+    cell->data.id = r.kind;
+    lineDrawer::PointDef def;
+    def.delay = kRefillDelay;
+    def.silent = true;
+    def.start = pf::Vec2{pf::kContentWidth / 2, float(AppState.sceneY - kRefillDropHeight)};
+    def.duration = kRefillTime;
+    def.onComplete = [this] { finishStep(StepType::Queue); };
+    lineDrawer::drawPoint(*cell, *this, layer("interactive"), def);
+    later(kRefillSoundDelay, [] { music.playEventSound("backDraw"); });
+}
+
+void Scene1::finishStep(StepType type) {
+    model->finishStep(type);
+    if (steps() && AppState.hud) AppState.hud->SetLevelSteps(-1);
+    later(kStepRemovalDelay, [this] {
+        const int n = removeGroups();
+        if (n > 0) {
+            later(kStepRemovalDelay * (n + 1), [this, n] {
+                model->closeStreak(n);
+                endAction();
+            });
+        } else {
+            model->closeStreak(0);
+            endAction();
+        }
+    });
+}
+
+void Scene1::endAction() {
+    if (!levelCleared() && steps() && *steps() == 0) later(kOfferDelay, [this] { offerMoreMoves(); });
+    actionRunning = false;
+}
+
+int Scene1::removeGroups() {
+    const std::vector<MatchGroup> groups = model->removeGroups();
+    double delay = BoardModel::kFirstRemovalDelay;
+    for (const MatchGroup& g : groups) {
+        later(delay, [this, cells = g.cells] { removePoints(cells); });
+        delay += kRemovalGap;
+    }
+    const int n = int(groups.size());
+    if (n > 0) music.playMatchEventSound(scoreMult());
+    return n;
+}
+
+void Scene1::removePoints(const std::vector<CellPos>& cells, std::function<void()> onDone) {
+    const Removal removal = model->removePoints(cells);
+    std::vector<pf::DisplayPtr> removed;
+    bool stainCleared = false;
+    for (size_t i = 0; i < removal.cells.size(); ++i) {
+        const CellPos& pos = removal.cells[i];
+        CellView* cell = gridCell(pos.col, pos.row);
+        if (!cell) continue;
+        PointViewPtr p = std::move(cell->point);
+        cell->point.reset();
+        if (p) {
+            p->cell.reset();
+            removed.push_back(p);
+            pf::TweenDef t;
+            t.time = kRemoveTime;
+            t.alpha = 0;
+            t.xScale = t.yScale = p->origScale * 0.5f;
+            const bool last = i + 1 == removal.cells.size();
+            std::weak_ptr<PointView> weak = p;
+            t.onComplete = [this, weak, last, onDone] {
+                dropPoint(weak.lock());
+                if (last && onDone) onDone();
+            };
+            animate(p, t);
+        } else if (i + 1 == removal.cells.size() && onDone) {
+            later(kRemoveTime, onDone);
+        }
+        music.playEventSound("removeSeq", Music::treasureStartChannel);
+        if (std::find(removal.clearedStains.begin(), removal.clearedStains.end(), pos) != removal.clearedStains.end()) {
+            clearTaint(*cell);
+            stainCleared = true;
+        }
+    }
+    consumeEffect::New(removed, removal.value, this);
+    if (stainCleared) music.playEventSound("taint");
+    scoreGroup(removal.value);
+}
+
+void Scene1::clearTaint(CellView& cell) {
+    TaintViewPtr t = std::move(cell.taint);
+    cell.taint.reset();
+    cell.data.taintId.reset();
+    if (!t) return;
+    taints.erase(std::remove(taints.begin(), taints.end(), t), taints.end());
+    pf::TweenDef fade;
+    fade.time = kStainFadeTime;
+    fade.alpha = 0;
+    fade.xScale = fade.yScale = 1;
+    std::weak_ptr<TaintView> weak = t;
+    fade.onComplete = [weak] {
+        if (auto self = weak.lock()) self->removeSelf();
+    };
+    animate(t, fade);
+
+    pf::Group* where = t->parent();
+    if (!where) return;
+    auto flash = assetLoader.NewImage("taintoff");
+    where->insert(flash);
+    flash->x = t->x;
+    flash->y = t->y;
+    flash->xScale = flash->yScale = 0.5f;
+    flash->alpha = 0;
+    std::weak_ptr<pf::Image> weakFlash = flash;
+    pf::TweenDef in;
+    in.time = kStainFlashLeg;
+    in.xScale = in.yScale = 1;
+    in.alpha = 1;
+    in.onComplete = [this, weakFlash] {
+        auto self = weakFlash.lock();
+        if (!self) return;
+        pf::TweenDef out;
+        out.time = kStainFlashLeg;
+        out.xScale = out.yScale = 1.5f;
+        out.alpha = 0;
+        out.onComplete = [weakFlash] {
+            if (auto f = weakFlash.lock()) f->removeSelf();
+        };
+        animate(self, out);
+    };
+    animate(flash, in);
+}
+
+void Scene1::scoreGroup(int value) {
+    later(kScoreDelay, [this, value] {
+        const bool won = model->addScore(value);
+        if (sBar) colorBar::update(sBar, value, false, this);
+        if (won) clearLevel();
+    });
+}
+
+void Scene1::clearLevel() {
+    music.playEventSound("mess");
+    GamePause(true);
+    double delay = BoardModel::kFirstRemovalDelay;
+    for (const MatchGroup& g : model->takeClearanceGroups()) {
+        later(delay, [this, cells = g.cells] { removePoints(cells); });
+        delay += kRemovalGap;
+    }
+    later(delay, [this] { finishLevel(); });
+}
+
+void Scene1::finishLevel() {
+    if (m_finishing) return;
+    m_finishing = true;
+    model->finishLevel();
+    GamePause(true);
+    if (AppState.hud) AppState.hud->DeactivateTimer();
+
+    auto kiss = assetLoader.NewImage("kiss");
+    layer("fg").insert(kiss);
+    kiss->x = pf::kContentWidth / 2;
+    kiss->y = pf::kContentHeight / 2;
+    kiss->rotation = float(pf::random().range(-kKissMaxAngle, kKissMaxAngle));
+    kiss->xScale = kiss->yScale = kKissStartScale;
+    pf::TweenDef grow;
+    grow.time = kClosingTime;
+    grow.xScale = grow.yScale = kKissScale;
+    animate(kiss, grow);
+    music.playEventSound("kiss");
+
+    if (buttons) {
+        pf::TweenDef back;
+        back.time = kClosingTime;
+        back.x = buttonsX0;
+        back.y = buttonsY0;
+        animate(buttons, back);
+    }
+    later(kEndLevelDelay, [] { EndLevel(); });
+    if (AppState.hud) AppState.hud->OnExitScene();
+    if (sBar) {
+        pf::TweenDef back;
+        back.time = kClosingTime;
+        back.x = sBar->x0;
+        back.y = sBar->y0;
+        animate(sBar, back);
+    }
+}
+
+bool Scene1::shakePoint(const PointViewPtr& point) {
+    if (!point) return false;
+    utils::moveTransition(point, {}, point->x0, point->y0, kShakeSwing, 0, this, [this](pf::DisplayObject*) { endAction(); },
+                          "invalid", kShakeTime);
+    return true;
+}
