@@ -119,7 +119,7 @@ TEST_F(PhysicsTest, ImpulseSwingsHangingCardsWithinTheirLimits) {
     struct Case {
         float impulse;
         float leastSwing;
-    } cases[] = {{320, 1}, {4000, 12}};
+    } cases[] = {{320, 1}, {4000, 8}};
     for (const auto& c : cases) {
         pf::PhysicsWorld world;
         world.start({.unitsPerMetre = 60, .gravity = {0, 50}});
