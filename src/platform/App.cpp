@@ -9,7 +9,9 @@
 #include <sstream>
 
 #include "platform/Guard.h"
+#include "platform/Purchases.h"
 #include "platform/Renderer.h"
+#include "platform/Services.h"
 
 namespace pf {
 
@@ -17,7 +19,7 @@ namespace {
 struct Options {
     bool help = false, version = false, headless = false, fullscreen = false, debug = false;
     int windowW = 1024, windowH = 742;
-    std::string device = "desktop", dataDir, resDir, script;
+    std::string device = "desktop", dataDir, resDir, script, store;
     uint64_t seed = 1;
     bool seedGiven = false;
 };
@@ -37,6 +39,7 @@ void printHelp(const AppHooks& hooks, const char* argv0) {
         "  --res-dir DIR       resource folder\n"
         "  --seed N            seed of the random generator\n"
         "  --debug             print diagnostic lines\n"
+        "  --store MODE        store simulator answers: normal, fail, refund, disabled, unavailable\n"
         "  --headless          no window: run on a virtual clock under a script\n"
         "  --script FILE|-     automation script (- reads commands from standard input and\n"
         "                      answers each with a line: ok, ok <json> or error <message>)\n\n"
@@ -81,6 +84,8 @@ bool parseArgs(int argc, char** argv, Options& o, std::string& err) {
             if (!value(o.resDir)) return false;
         } else if (a == "--script") {
             if (!value(o.script)) return false;
+        } else if (a == "--store") {
+            if (!value(o.store)) return false;
         } else if (a == "--seed") {
             if (!value(v)) return false;
             char* end = nullptr;
@@ -286,8 +291,11 @@ int runApp(int argc, char** argv, const AppHooks& hooks) {
     }
     int status = 0;
     {
+        if (!o.store.empty()) StoreSimulator::setDefaultMode(storeModeFromName(o.store));
         Runtime runtime(def);
         if (!def.headless && !runtime.renderer()) return 1;
+        // Dialogs must see Enter and Escape before the game's back-key handler does.
+        services().bind();
         if (hooks.start) guarded([&] { hooks.start(runtime); });
         if (def.headless) {
             runtime.advance(0);
