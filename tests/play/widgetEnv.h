@@ -119,6 +119,7 @@ public:
         DBManager.detach();
         DBManager.settings() = SavedSettings{};
         DBManager.setFilePath((dir / "docs" / "glimmerdewDB.json").string());
+        DBManager.loadGame();  // no file yet: an empty image, so that saves write one
         character = ProgressRecord{};
         user = AccountRecord{};
 
@@ -130,9 +131,10 @@ public:
         AppState.hud.reset();
         music.reset();
         AppState = AppStateRecord();
+        rt->scenes().removeAll();
+        DBManager.settings() = SavedSettings{};
         character = ProgressRecord{};
         user = AccountRecord{};
-        rt->scenes().removeAll();
         audio.reset();
         rt.reset();
         std::error_code ec;

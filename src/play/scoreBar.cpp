@@ -1,0 +1,338 @@
+#include "play/scoreBar.h"
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <string>
+
+#include "app/AppState.h"
+#include "core/assetLoader.h"
+#include "core/consts.h"
+#include "core/i10l.h"
+#include "core/music.h"
+#include "play/colorBar.h"
+#include "platform/Runtime.h"
+#include "state/character.h"
+#include "ui/utils.h"
+
+namespace {
+
+constexpr double kFillMs = 1000;
+constexpr double kCountMs = 50;
+constexpr int kCountFirings = 11;
+constexpr double kRankUpPauseMs = 1000;
+constexpr float kSlide = 100;    // the bar comes up from this far below its place
+constexpr float kFillInset = 6;  // from the background's left edge to the fills
+
+std::string rounded(double v) {
+    return std::to_string(int64_t(std::floor(v + 0.5)));
+}
+
+std::string rankLine(int rank) {
+    return i10l.getString("RankTitle") + " " + std::to_string(rank);
+}
+
+void setText(pf::BitmapText& t, const std::string& text) {
+    if (t.text() != text) t.setText(text);
+}
+
+void track(GameScene* scene, pf::TweenId id) {
+    if (scene && id) scene->transitions.push_back(id);
+}
+void untrack(GameScene* scene, pf::TweenId id) {
+    if (scene) std::erase(scene->transitions, id);
+}
+void trackTimer(GameScene* scene, pf::TimerId id) {
+    if (scene && id) scene->timers.push_back(id);
+}
+void untrackTimer(GameScene* scene, pf::TimerId id) {
+    if (scene) std::erase(scene->timers, id);
+}
+
+void reportComplete(GameScene* scene) {
+    if (scene && scene->hasUpdateScoreComplete()) scene->OnUpdateScoreComplete();
+}
+
+// Commits a gain that the page was left in the middle of: the whole total, and a rank for
+// every threshold it reaches (as the rank-ups on the bar would have done).
+void commitAll(int64_t finalTotal) {
+    if (character.totalxp >= finalTotal && consts.getNextRankXP(character.rank + 1) > character.totalxp) return;
+    const int64_t total = std::max(character.totalxp, finalTotal);
+    int rank = character.rank;
+    while (consts.getNextRankXP(rank + 1) <= total) ++rank;
+    character.SetRank(rank);
+    character.SetTotalXP(total);
+}
+
+// Lives in the page's fontTexts list and nowhere else, so the page's stop deletes it at the
+// moment the page is left: that is when an unfinished gain must reach the progress record.
+class GainGuard : public pf::BitmapText {
+public:
+    explicit GainGuard(std::shared_ptr<ScoreBar::Pending> pending)
+        : pf::BitmapText(pf::BitmapTextDef{}), m_pending(std::move(pending)) {}
+    ~GainGuard() override;
+
+private:
+    std::shared_ptr<ScoreBar::Pending> m_pending;
+};
+
+}  // namespace
+
+struct ScoreBar::Pending {
+    int64_t finalTotal = 0;  // the coin total once the whole gain is in
+    bool armed = true;       // false once the bar has committed it all itself
+    std::weak_ptr<pf::BitmapText> guard;
+    GameScene* scene = nullptr;
+};
+
+GainGuard::~GainGuard() {
+    auto& p = m_pending;
+    if (!p || !p->armed) return;
+    // The page is gone: nothing may reach its lists any more.
+    p->armed = false;
+    p->scene = nullptr;
+    p->guard.reset();
+    try {
+        commitAll(p->finalTotal);
+    } catch (...) {
+        // A failed save leaves the record in memory; nothing can be reported from here.
+    }
+}
+
+float ScoreBar::bgWidth() const {
+    return scoreBarBG ? scoreBarBG->width() : 0;
+}
+
+void ScoreBar::placeTexts() {
+    const float half = bgWidth() / 2;
+    auto placeIcon = [](const std::shared_ptr<pf::BitmapText>& t, const std::shared_ptr<pf::Image>& icon) {
+        if (!t || !icon) return;
+        icon->x = t->x + t->width() / 2 + 4 + icon->width() / 2;
+        icon->y = t->y;
+    };
+    if (xp) {
+        xp->x = -half + xp->width() / 2 + 16;
+        xp->y = 0;
+        placeIcon(xp, xpIcon);
+    }
+    if (xp2) {
+        xp2->x = half + xp2->width() / 2 + 12;
+        xp2->y = 0;
+        placeIcon(xp2, xp2Icon);
+    }
+    if (rankText) {
+        rankText->x = -half - rankText->width() / 2 - 20;
+        rankText->y = 0;
+    }
+}
+
+namespace scoreBar {
+
+namespace {
+
+void computeRank(ScoreBar& bar, int rank) {
+    bar.currRankBaseXP = consts.getNextRankXP(rank);
+    bar.targetRankXP = consts.getNextRankXP(rank + 1);
+    bar.XPDiff = bar.targetRankXP - bar.currRankBaseXP;
+    bar.currRankXP = character.totalxp - bar.currRankBaseXP;
+    bar.remainXP = bar.XPDiff - bar.currRankXP;
+}
+
+std::shared_ptr<pf::BitmapText> popText(const std::string& text, ScoreBar& bar, GameScene* scene) {
+    auto t = utils::createFontText(text, 0, 0, 512, "FONT4", &bar, scene);
+    colorBar::popInAppear(*t);
+    return t;
+}
+
+// The whole gain is in: the page no longer needs to commit anything when it is left.
+void closePending(ScoreBar& bar) {
+    if (!bar.pending) return;
+    std::shared_ptr<pf::BitmapText> guard = bar.pending->guard.lock();
+    GameScene* scene = bar.pending->scene;
+    bar.pending->armed = false;  // before the list lets go of the guard
+    bar.pending.reset();
+    if (guard && scene) std::erase(scene->fontTexts, guard);
+}
+
+void rankUp(const ScoreBarPtr& bar, GameScene* scene) {
+    const int newRank = character.rank + 1;
+    character.SetRank(newRank);
+
+    const auto salutations = i10l.getList("levelSalutations");
+    std::string title;
+    if (!salutations.empty()) {
+        const int n = int(salutations.size());
+        const int pos = newRank % n == 0 ? n : newRank % n;  // a multiple of n takes the last one
+        title = salutations[size_t(pos - 1)];
+    }
+    const int named = std::min(newRank, consts.topNamedRank);
+    utils::notify(title, i10l.getString("rankTitleText") + std::to_string(newRank),
+                  i10l.getString("rankName" + std::to_string(named)), pf::kContentHeight / 2 - 128);
+
+    std::weak_ptr<ScoreBar> weak = bar;
+    auto id = std::make_shared<pf::TimerId>();
+    pf::TimerDef t;
+    t.delay = kRankUpPauseMs;
+    t.owner = bar;
+    t.onTimer = [weak, scene, newRank, id](int) {
+        untrackTimer(scene, *id);
+        auto b = weak.lock();
+        if (!b) return;
+        if (b->red) {
+            b->red->removeSelf();
+            b->red.reset();
+        }
+        if (b->yellow) b->yellow->xScale = float(consts.ZERO);
+        computeRank(*b, newRank);  // the old next-rank threshold is the new base
+        b->remainXP = b->XPDiff;
+        if (b->rankText) setText(*b->rankText, rankLine(newRank));
+        b->placeTexts();
+        updateScore(b, b->movedToNewRankXP, scene);
+    };
+    *id = pf::rt().timers().start(std::move(t));
+    trackTimer(scene, *id);
+}
+
+}  // namespace
+
+ScoreBarPtr New(pf::Group* parent, GameScene* scene, std::optional<float> barSize, float x, float y) {
+    auto bar = std::make_shared<ScoreBar>();
+    bar->name = "scoreBar";
+    if (parent) parent->insert(bar);
+    else pf::rt().stage().insert(bar);
+    bar->barSize = barSize.value_or(0.5f);
+
+    bar->backdrop = assetLoader.NewImageRect("popup4", 1, float(AppState.screenW), 100);
+    bar->insert(bar->backdrop);
+    bar->scoreBarBG = assetLoader.NewImage("scoreBarBG", 1, bar->barSize);
+    bar->scoreBarBG->alpha = 0.6f;
+    bar->insert(bar->scoreBarBG);
+
+    const int rank = character.rank;
+    computeRank(*bar, rank);
+    const float left = -bar->bgWidth() / 2 + kFillInset;
+    if (bar->XPDiff != 0 && bar->currRankXP != 0) {
+        bar->red = assetLoader.NewImage("scoreBarRed", 1, bar->barSize);
+        bar->red->anchorX = 0;
+        bar->red->x = left;
+        bar->red->xScale = float(double(bar->currRankXP) / double(bar->XPDiff));
+        bar->insert(bar->red);
+    }
+
+    bar->xp = popText(std::to_string(character.totalxp), *bar, scene);
+    bar->xpIcon = assetLoader.NewImage("coin", 1, 1);
+    bar->insert(bar->xpIcon);
+    bar->frame = assetLoader.NewImage("scoreBar", 1, bar->barSize);
+    bar->insert(bar->frame);
+
+    bar->x0 = x;
+    bar->y0 = y + kSlide;
+    bar->x = bar->x0;
+    bar->y = bar->y0;
+
+    bar->xp2 = popText(std::to_string(bar->remainXP), *bar, scene);
+    bar->xp2Icon = assetLoader.NewImage("coin", 1, 1);
+    bar->insert(bar->xp2Icon);
+    bar->rankText = popText(rankLine(rank), *bar, scene);
+    bar->placeTexts();
+
+    utils::moveTransition(bar, {}, x, y, 0, -12, scene);
+    return bar;
+}
+
+void updateScore(const ScoreBarPtr& bar, int64_t gain, GameScene* scene) {
+    if (gain <= 0) {
+        if (bar) closePending(*bar);
+        reportComplete(scene);
+        return;
+    }
+    if (!bar || !bar->isAlive()) return;
+    pf::Runtime* rt = pf::Runtime::current();
+    if (!rt) return;
+
+    if (!bar->pending) {
+        bar->pending = std::make_shared<ScoreBar::Pending>();
+        bar->pending->scene = scene;
+        if (scene) {
+            auto guard = std::make_shared<GainGuard>(bar->pending);
+            bar->pending->guard = guard;
+            scene->fontTexts.push_back(guard);
+        }
+    }
+    bar->pending->finalTotal = character.totalxp + gain;
+
+    auto yellow = assetLoader.NewImage("scoreBarYellow", 1, bar->barSize);
+    yellow->anchorX = 0;
+    yellow->x = -bar->bgWidth() / 2 + kFillInset;
+    yellow->xScale = bar->red ? bar->red->xScale : float(consts.ZERO);
+    bar->insertAt(3, yellow);
+    bar->yellow = yellow;
+
+    double target = double(bar->currRankXP + gain) / double(bar->XPDiff);
+    int64_t finalTotal = character.totalxp + gain;
+    bar->movedToNewRankXP = 0;
+    if (bar->remainXP <= gain) {
+        target = 1;
+        finalTotal = bar->targetRankXP;
+        bar->movedToNewRankXP = gain - bar->remainXP;
+    }
+    const int64_t remainBefore = bar->remainXP;
+
+    std::weak_ptr<ScoreBar> weak = bar;
+    pf::TweenDef d;
+    d.time = kFillMs;
+    d.easing = pf::Easing::Linear;
+    d.xScale = float(target);
+    auto fillId = std::make_shared<pf::TweenId>();
+    d.onComplete = [weak, scene, fillId, finalTotal, target, gain, remainBefore] {
+        untrack(scene, *fillId);
+        auto b = weak.lock();
+        if (!b) return;
+        character.SetTotalXP(finalTotal);
+        b->currRankXP = character.totalxp - b->currRankBaseXP;
+        b->remainXP = std::max<int64_t>(0, remainBefore - gain);
+        if (b->xp2) setText(*b->xp2, std::to_string(b->remainXP));
+        b->placeTexts();
+        if (target >= 1) {
+            rankUp(b, scene);
+        } else {
+            closePending(*b);
+            reportComplete(scene);
+        }
+    };
+    *fillId = rt->transitions().to(yellow, d);
+    track(scene, *fillId);
+
+    struct Count {
+        double total, needed;
+        pf::TimerId id;
+    };
+    auto count = std::make_shared<Count>(Count{double(character.totalxp), double(remainBefore), {}});
+    const double step = double(gain) / 10;
+    pf::TimerDef t;
+    t.delay = kCountMs;
+    t.iterations = kCountFirings;
+    t.owner = bar;
+    t.onTimer = [weak, scene, count, step, finalTotal](int firing) {
+        auto b = weak.lock();
+        if (!b) return;
+        count->total += step;
+        count->needed -= step;
+        if (count->total >= double(finalTotal)) {
+            pf::rt().timers().cancel(count->id);
+            count->total = double(finalTotal);
+        }
+        count->needed = std::max(0.0, count->needed);
+        if (!pf::rt().timers().isActive(count->id) || firing == kCountFirings) untrackTimer(scene, count->id);
+        if (b->xp) setText(*b->xp, rounded(count->total));
+        if (b->xp2) setText(*b->xp2, rounded(count->needed));
+        b->placeTexts();
+        music.playEventSound("count", Music::treasureStartChannel);
+    };
+    count->id = rt->timers().start(std::move(t));
+    trackTimer(scene, count->id);
+
+    music.playEventSound("barRise");
+}
+
+}  // namespace scoreBar
