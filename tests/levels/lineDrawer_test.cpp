@@ -31,7 +31,7 @@ protected:
         rt = std::make_unique<pf::Runtime>(def);
         audio = std::make_unique<pf::Audio>(*rt);
         AppState = AppStateRecord();
-        assetLoader.loadTable(std::string(GD_SOURCE_DIR) + "/res/assets.json");
+        assetLoader.loadTable((std::filesystem::path(GD_SOURCE_DIR) / "res" / "assets.json").string());
         music.reset();
         rt->scenes().registerScene("board", [] { return std::make_unique<Board>(); });
         rt->scenes().gotoScene("board");

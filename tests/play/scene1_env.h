@@ -108,7 +108,7 @@ public:
         AppState.puzzleTutorialViewed = true;
         AppState.isFirstTime = false;
         consts.setScreenSize(AppState.screenW, AppState.screenH);
-        assetLoader.loadTable(std::string(GD_SOURCE_DIR) + "/res/assets.json");
+        assetLoader.loadTable((std::filesystem::path(GD_SOURCE_DIR) / "res" / "assets.json").string());
         registerBitmapFonts();
         music.reset();
         music.init();
