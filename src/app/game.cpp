@@ -4,7 +4,6 @@
 #include <memory>
 
 #include "app/AppState.h"
-#include "app/placeholderMenu.h"
 #include "core/assetLoader.h"
 #include "core/consts.h"
 #include "core/i10l.h"
@@ -13,6 +12,12 @@
 #include "platform/Audio.h"
 #include "platform/Links.h"
 #include "platform/Services.h"
+#include "play/scene1.h"
+#include "screens/LevelDetailsPage.h"
+#include "screens/LevelSelectPage.h"
+#include "screens/levelEnd.h"
+#include "screens/menu.h"
+#include "screens/sizeSelectPage.h"
 #include "state/DBManager.h"
 #include "state/character.h"
 #include "state/user.h"
@@ -111,7 +116,16 @@ void secondStage(pf::Runtime& rt) {
 }  // namespace
 
 void registerScenes(pf::Runtime& rt) {
-    registerPlaceholderMenu(rt);
+    // A scene registered before start (a test's stand-in) is kept.
+    auto add = [&rt](const std::string& name, void (*registerScene)(pf::Runtime&)) {
+        if (!rt.scenes().isRegistered(name)) registerScene(rt);
+    };
+    add(consts.MenuScreenName, registerMenu);
+    add(consts.sizeSelectScreenName, registerSizeSelectPage);
+    add(consts.LevelSelectScreenName, registerLevelSelectPage);
+    add(consts.LevelDetailsPage, registerLevelDetailsPage);
+    add(consts.GameScreenName, registerScene1);
+    add(consts.levelEndScreenName, registerLevelEnd);
 }
 
 void start(pf::Runtime& rt) {

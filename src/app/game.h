@@ -11,7 +11,7 @@ namespace game {
 // The start sequence on a ready runtime: AppState's start values, the splash, and 100 ms later
 // the handlers, analytics, the save file, the sound and the main menu.
 void start(pf::Runtime& rt);
-// Registers the scenes of the game (a plain stand-in "menu" when no menu is registered).
+// Registers the scenes of the game, keeping any scene of the same name registered before.
 void registerScenes(pf::Runtime& rt);
 // The splash fade (AppState.onInitCompleteCB); runs at most once.
 void fadeSplash();
