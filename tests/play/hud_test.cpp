@@ -189,3 +189,58 @@ TEST_F(HudTest, LivesBoxSitsInTheTopRightCornerAndSlidesOutToTheRight) {
 }
 
 }  // namespace
+
+// Pictures of the widgets on the build's real assets, for looking at rather than asserting:
+// tests/scripts/play_widgets_shots.sh runs it and names the folder in GD_SHOTS_DIR.
+#include <cstdlib>
+
+#include "play/scoreBar.h"
+#include "ui/utils.h"
+
+namespace {
+
+TEST(PlayWidgetsShots, DISABLED_HeaderLivesAndRankBar) {
+    widgetenv::Env env(true);
+    if (!env.fontsRegistered) GTEST_SKIP() << "the build's bitmap fonts are missing";
+    const char* out = std::getenv("GD_SHOTS_DIR");
+    const std::string dir = out ? out : ".";
+    auto* page = env.probe();
+    utils::createBG(&page->view(), false, pf::Color{0.235f, 0.659f, 0.973f, 1});
+
+    character.lives = 5;
+    character.timeToLife = 754;
+    AppState.hud = Hud::Init();
+    Hud& hud = *AppState.hud;
+    hud.StartLivesTimer();
+    hud.ShowLivesView(true);
+    hud.InitTimerDuration(46);
+    hud.InitLevelSteps(20);
+    hud.SetLevelText("12");
+    hud.SetLevelDataPos(140);
+    hud.ActivateTimer();
+    hud.OnEnterScene();
+    env.rt->advance(1200);
+    for (int i = 0; i < 6; ++i) hud.SetLevelSteps(-1);
+    env.rt->advance(2000);
+    EXPECT_TRUE(env.rt->screenshot(dir + "/play_header_countdown.png"));
+
+    env.rt->advance(33000);  // the clock in its red seconds
+    character.lives = 7;
+    character.timeToLife = 2;
+    hud.StartLivesTimer();
+    env.rt->advance(2100);
+    EXPECT_TRUE(hud.heartBox->isFullView());
+    EXPECT_TRUE(env.rt->screenshot(dir + "/play_header_full.png"));
+
+    character.rank = 0;
+    character.totalxp = 40;
+    auto bar = scoreBar::New(&page->view(), page, 1, pf::kContentWidth / 2, float(AppState.maxContentY - 50));
+    env.rt->advance(600);
+    scoreBar::updateScore(bar, 150, page);
+    env.rt->advance(1500);  // the first rank reached, its notice up
+    EXPECT_TRUE(env.rt->screenshot(dir + "/play_rankbar_rankup.png"));
+    env.rt->advance(1400);  // filling inside the new rank
+    EXPECT_TRUE(env.rt->screenshot(dir + "/play_rankbar_midgain.png"));
+}
+
+}  // namespace

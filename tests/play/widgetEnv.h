@@ -81,7 +81,9 @@ class PlainScene : public GameScene {};
 
 class Env {
 public:
-    Env() {
+    // realAssets: the build's resource folder with its pictures and a software renderer, for
+    // screenshots; otherwise the private folder above and pictures without files.
+    explicit Env(bool realAssets = false) {
         static int counter = 0;
         dir = std::filesystem::temp_directory_path() /
               ("gd_widgets_" + std::to_string(::getpid()) + "_" + std::to_string(++counter));
@@ -98,6 +100,12 @@ public:
         pf::RuntimeDef def;
         def.headless = true;
         def.resourceDir = (dir / "res").string();
+#ifdef GD_TEST_RESOURCE_DIR
+        if (realAssets) {
+            def.resourceDir = GD_TEST_RESOURCE_DIR;
+            def.softwareRenderer = true;
+        }
+#endif
         def.documentsDir = (dir / "docs").string();
         def.tempDir = (dir / "tmp").string();
         rt = std::make_unique<pf::Runtime>(def);
@@ -111,7 +119,7 @@ public:
         AppState.maxContentX = pf::kContentWidth - rt->metrics().sceneX;
         AppState.maxContentY = pf::kContentHeight - rt->metrics().sceneY;
         consts.setScreenSize(AppState.screenW, AppState.screenH);
-        assetLoader.setTable(assetRows());
+        if (!realAssets || !assetLoader.loadTable(rt->resourcePath("assets.json"))) assetLoader.setTable(assetRows());
         fontsRegistered = registerBitmapFonts();
         music.reset();
         music.init();
