@@ -101,10 +101,16 @@ TEST(Scene1Build, FirstRemovalAfterOneSecondIsNoMove) {
 
 TEST(Scene1Moves, PlacementTimeLine) {
     Env env;
-    Scene1* s = env.play(makeLevel({"12..", "....", "....", "...."}));
+    // Two empty cells: the placement takes one, the refill must take the other; the candy left
+    // of the placed one differs from it, so no line can form whatever the refill brings.
+    LevelRecord level = makeLevel({"00..", "####", "####", "####"});
+    const int q = BoardModel(level, 2).queue()[0];
+    level.grid[1][0].id = q % 3 + 1;
+    level.grid[0][0].id = (q + 1) % 3 + 1;
+    Scene1* s = env.play(level);
     env.fine(1500);
     const int kind = s->model->nextQueueKind();
-    const auto empty0 = s->model->emptyCells();
+    ASSERT_EQ(kind, q);
     const float slot = s->maxCellWidth;
     env.tap(centre(*s, 3, 1));
     EXPECT_EQ(s->useQueueIndex(), 2);
@@ -125,10 +131,8 @@ TEST(Scene1Moves, PlacementTimeLine) {
     EXPECT_FLOAT_EQ(target->point->alpha, 1);
 
     // The refill candy: the cell the model chose, dropping from above the screen from 400 ms.
-    std::optional<CellPos> refill;
-    for (const CellPos& p : empty0)
-        if (!(p == CellPos{3, 1}) && s->model->kindAt(p) != 0) refill = p;
-    ASSERT_TRUE(refill.has_value());
+    const std::optional<CellPos> refill = CellPos{4, 1};
+    ASSERT_NE(s->model->kindAt(*refill), 0);
     const PointViewPtr drop = s->gridCell(refill->col, refill->row)->point;
     ASSERT_NE(drop, nullptr);
     EXPECT_FALSE(s->lastStepType().has_value());
