@@ -1,0 +1,111 @@
+#include "state/user.h"
+
+#include "core/consts.h"
+#include "state/DBManager.h"
+#include <cstdio>
+
+#include "core/i10l.h"
+
+AccountRecord user;
+
+namespace {
+using namespace savefile;
+
+namespace userNetwork {
+void alert(const std::string& title, const std::string& text) {
+    std::fprintf(stderr, "%s: %s\n", title.c_str(), text.c_str());
+}
+void signIn(bool apple, std::function<void(bool)> done) {
+    (void)apple;
+    done(false);
+}
+void submitHighScore(const std::string&, int64_t) {}
+}  // namespace userNetwork
+
+std::optional<pf::Json> member(const pf::Json& j, const char* name) {
+    auto it = j.find(name);
+    if (it == j.end() || it->is_null()) return std::nullopt;
+    return *it;
+}
+}  // namespace
+
+std::optional<Boost> Boost::fromJson(const pf::Json& j) {
+    if (!j.is_object()) return std::nullopt;
+    auto id = asInt(member(j, "id"));
+    if (!id) return std::nullopt;
+    Boost b;
+    b.id = *id;
+    b.val = asNumber(member(j, "val")).value_or(0);
+    b.xp = asNumber(member(j, "xp"));
+    if (auto v = asInt(member(j, "addBall"))) b.addBall = int(*v);
+    if (auto v = asInt(member(j, "removeBall"))) b.removeBall = int(*v);
+    return b;
+}
+
+int AccountRecord::getLives() const { return consts.userExtendedLives; }
+
+void AccountRecord::AddTransaction(pf::Json record) {
+    transactions.push_back(std::move(record));
+    if (DBManager.debug())
+        userNetwork::alert("Store Transactions", "Number is " + std::to_string(transactions.size()));
+}
+
+void AccountRecord::Login(const pf::Json&, const pf::Json&, std::function<void(bool)> callback) {
+    loginCBFunc = std::move(callback);
+    if (isLoggedIn) {
+        if (DBManager.debug()) userNetwork::alert("User Already logged in", "");
+        return;
+    }
+    userNetwork::signIn(consts.isApple, [](bool ok) { user.loginFinished(ok); });
+}
+
+void AccountRecord::SilentLogin(std::function<void(bool)> callback) {
+    Login({}, {}, std::move(callback));
+}
+
+void AccountRecord::loginFinished(bool ok) {
+    isLoggedIn = ok;
+    if (!ok && DBManager.debug())
+        userNetwork::alert(i10l.getString("gameNetworkLoginFailTitle"), i10l.getString("gameNetworkLoginFailText"));
+    auto cb = std::move(loginCBFunc);
+    loginCBFunc = nullptr;
+    if (cb) cb(ok);
+}
+
+void AccountRecord::submitHighScore(const std::string& leaderboardId, int64_t value) {
+    userNetwork::submitHighScore(leaderboardId, value);
+}
+
+void AccountRecord::Load() {
+    purchases = asArray(DBManager.get("userPurchases")).value_or(pf::Json::array());
+    name = asString(DBManager.get("userName"));
+    email = asString(DBManager.get("userEmail"));
+    transactions.clear();
+    if (auto list = asArray(DBManager.get("userTransactions")))
+        for (const pf::Json& t : *list)
+            if (t.is_object()) transactions.push_back(t);
+    auto stored = asInt(DBManager.get("userPlayCount"));
+    playCount = stored ? int(*stored) + 1 : 1;
+    removeBalls = int(asInt(DBManager.get("userRemoveBalls")).value_or(consts.DefaultRemoveBallsNum));
+    addBalls = int(asInt(DBManager.get("userAddBalls")).value_or(consts.DefaultAddBallsNum));
+    lastBoostVal = asNumber(DBManager.get("userLastBoostVal")).value_or(consts.ZERO);
+    lastBoostId = asInt(DBManager.get("userLastBoostId")).value_or(0);
+    postedToFacebook = asBool(DBManager.get("userPostedToFacebook"));
+}
+
+void AccountRecord::Save() {
+    auto opt = [](const auto& v) -> std::optional<pf::Json> {
+        if (!v) return std::nullopt;
+        return pf::Json(*v);
+    };
+    DBManager.store("userName", opt(name));
+    DBManager.store("userEmail", opt(email));
+    DBManager.store("userPurchases", purchases);
+    DBManager.store("userTransactions", pf::Json(transactions));
+    DBManager.store("userPlayCount", playCount);
+    DBManager.store("userRemoveBalls", removeBalls);
+    DBManager.store("userAddBalls", addBalls);
+    DBManager.store("userLastBoostVal", lastBoostVal);
+    DBManager.store("userLastBoostId", lastBoostId);
+    DBManager.store("userPostedToFacebook", opt(postedToFacebook));
+}

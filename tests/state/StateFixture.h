@@ -1,0 +1,59 @@
+#pragma once
+// A clean save-file world per test: a private temporary folder for the file, fresh records,
+// and a pinned wall clock.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "platform/Storage.h"
+#include "state/DBManager.h"
+#include "state/character.h"
+#include "state/user.h"
+
+class StateTest : public ::testing::Test {
+protected:
+    static constexpr int64_t kNow = 1700000000;
+
+    // Folder for the test's save file; tests that save thousands of times pick a memory-backed
+    // one, where fsync costs nothing.
+    virtual std::filesystem::path baseFolder() const { return std::filesystem::temp_directory_path(); }
+
+    void SetUp() override {
+        std::string pattern = (baseFolder() / "gd-state-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        m_dir = pattern;
+        DBManager.detach();
+        DBManager.settings() = SavedSettings{};
+        DBManager.setFilePath(path());
+        character = ProgressRecord{};
+        user = AccountRecord{};
+        pf::setWallClockOverride(kNow);
+    }
+
+    void TearDown() override {
+        pf::setWallClockOverride(std::nullopt);
+        DBManager.settings() = SavedSettings{};
+        character = ProgressRecord{};
+        user = AccountRecord{};
+        std::error_code ec;
+        std::filesystem::remove_all(m_dir, ec);
+    }
+
+    std::string path() const { return m_dir + "/glimmerdewDB.json"; }
+    void writeFile(const std::string& text) { ASSERT_TRUE(pf::Storage::writeFile(path(), text)); }
+    pf::Json readBack() const {
+        auto j = pf::Storage::readJson(path());
+        return j ? *j : pf::Json();
+    }
+    // Forgets the in-memory state and loads the file again, as a new launch would.
+    void relaunch() {
+        DBManager.settings() = SavedSettings{};
+        character = ProgressRecord{};
+        user = AccountRecord{};
+        DBManager.loadGame();
+    }
+
+    std::string m_dir;
+};
