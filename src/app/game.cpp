@@ -8,6 +8,7 @@
 #include "core/consts.h"
 #include "core/i10l.h"
 #include "core/music.h"
+#include "economy/gameStore.h"
 #include "platform/Analytics.h"
 #include "platform/Audio.h"
 #include "platform/Links.h"
@@ -147,6 +148,7 @@ void start(pf::Runtime& rt) {
     }
     music.reset();
     registerScenes(rt);
+    startupSteps().gameStoreInit = [] { gameStore.init(); };
 
     buildSplash();
     rt.timers().performWithDelay(kHandlersDelayMs, [&rt] { secondStage(rt); });
