@@ -100,17 +100,17 @@ int64_t roundHalfUp(double v) { return int64_t(std::floor(v + 0.5 + 1e-9)); }
 Consts::Consts() {
     leaderBoards.ranks.ios = packageId + ".leaderboards.ranks";
     moreGamesList = {
-        {"pebblepop", "512846301", "com.radededidodoze.pebblepop"},
-        {"lanternlane", "512846302", "com.radededidodoze.lanternlane"},
-        {"mossyknots", "512846303", "com.radededidodoze.mossyknots"},
-        {"tidetiles", "512846304", "com.radededidodoze.tidetiles"},
-        {"fernfold", "512846305", "com.radededidodoze.fernfold"},
-        {"honeycombhop", "512846306", "com.radededidodoze.honeycombhop"},
-        {"pipsqueakpath", "512846307", "com.radededidodoze.pipsqueakpath"},
-        {"cloudcrumbs", "512846308", "com.radededidodoze.cloudcrumbs"},
-        {"marbledrift", "512846309", "com.radededidodoze.marbledrift"},
-        {"starlingsort", "512846310", "com.radededidodoze.starlingsort"},
-        {"puddlejump", "512846311", "com.radededidodoze.puddlejump"},
+        {"game1", "512846301", "com.radededidodoze.pebblepop"},
+        {"game2", "512846302", "com.radededidodoze.lanternlane"},
+        {"game3", "512846303", "com.radededidodoze.mossyknots"},
+        {"game4", "512846304", "com.radededidodoze.tidetiles"},
+        {"game5", "512846305", "com.radededidodoze.fernfold"},
+        {"game6", "512846306", "com.radededidodoze.honeycombhop"},
+        {"game7", "512846307", "com.radededidodoze.pipsqueakpath"},
+        {"game8", "512846308", "com.radededidodoze.cloudcrumbs"},
+        {"game9", "512846309", "com.radededidodoze.marbledrift"},
+        {"game10", "512846310", "com.radededidodoze.starlingsort"},
+        {"game11", "512846311", "com.radededidodoze.puddlejump"},
     };
     buildTextPresets();
     updateRemotePath();

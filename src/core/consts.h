@@ -58,7 +58,7 @@ struct LeaderboardInfo {
 
 // One of the maker's other games, shown on the more-games page.
 struct OtherGame {
-    std::string key;      // also the key of its texts and its picture name
+    std::string key;      // "game1"...: also the key of its texts and its picture name
     std::string ios;      // Apple store id (digits)
     std::string android;  // package id
 };

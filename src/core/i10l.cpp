@@ -195,17 +195,17 @@ const char* const kEnglish = R"json({
   "feedbackPageNoText": "We read every message. Tell us what spoiled your fun and we will do our best to make Glimmerdew a game you enjoy.",
   "feedbackPageMailButton": "Write to Us",
   "moreGames": {
-    "pebblepop": {"title": "Pebble Pop", "desc": "Pop the river pebbles in chains of three before the tide comes in."},
-    "lanternlane": {"title": "Lantern Lane", "desc": "Light every lantern of the night market by linking flames of one colour."},
-    "mossyknots": {"title": "Mossy Knots", "desc": "Untangle the green vines of the old forest, one knot at a time."},
-    "tidetiles": {"title": "Tide Tiles", "desc": "Slide the sea tiles into place and rebuild the sunken harbour."},
-    "fernfold": {"title": "Fern Fold", "desc": "Fold paper leaves into shapes and grow a whole paper garden."},
-    "honeycombhop": {"title": "Honeycomb Hop", "desc": "Guide the little bee across the comb without stepping twice."},
-    "pipsqueakpath": {"title": "Pipsqueak Path", "desc": "Lay the path that leads the mice home to their cheese."},
-    "cloudcrumbs": {"title": "Cloud Crumbs", "desc": "Catch the falling crumbs of sky and bake the fluffiest clouds."},
-    "marbledrift": {"title": "Marble Drift", "desc": "Tilt the board and drift every marble into its matching cup."},
-    "starlingsort": {"title": "Starling Sort", "desc": "Sort the chattering starlings onto their wires by colour."},
-    "puddlejump": {"title": "Puddle Jump", "desc": "Hop from puddle to puddle and splash the whole town clean."}
+    "game1": {"title": "Pebble Pop", "desc": "Pop the river pebbles in chains of three before the tide comes in."},
+    "game2": {"title": "Lantern Lane", "desc": "Light every lantern of the night market by linking flames of one colour."},
+    "game3": {"title": "Mossy Knots", "desc": "Untangle the green vines of the old forest, one knot at a time."},
+    "game4": {"title": "Tide Tiles", "desc": "Slide the sea tiles into place and rebuild the sunken harbour."},
+    "game5": {"title": "Fern Fold", "desc": "Fold paper leaves into shapes and grow a whole paper garden."},
+    "game6": {"title": "Honeycomb Hop", "desc": "Guide the little bee across the comb without stepping twice."},
+    "game7": {"title": "Pipsqueak Path", "desc": "Lay the path that leads the mice home to their cheese."},
+    "game8": {"title": "Cloud Crumbs", "desc": "Catch the falling crumbs of sky and bake the fluffiest clouds."},
+    "game9": {"title": "Marble Drift", "desc": "Tilt the board and drift every marble into its matching cup."},
+    "game10": {"title": "Starling Sort", "desc": "Sort the chattering starlings onto their wires by colour."},
+    "game11": {"title": "Puddle Jump", "desc": "Hop from puddle to puddle and splash the whole town clean."}
   },
 
   "MailTitle": "Feedback for ",

@@ -1,26 +1,24 @@
 #include "state/user.h"
 
 #include "core/consts.h"
-#include "state/DBManager.h"
-#include <cstdio>
-
 #include "core/i10l.h"
+#include "platform/Alert.h"
+#include "platform/GameNetwork.h"
+#include "platform/Services.h"
+#include "state/DBManager.h"
 
 AccountRecord user;
 
 namespace {
 using namespace savefile;
 
-namespace userNetwork {
-void alert(const std::string& title, const std::string& text) {
-    std::fprintf(stderr, "%s: %s\n", title.c_str(), text.c_str());
+void showAlert(const std::string& title, const std::string& message) {
+    pf::AlertDef def;
+    def.title = title;
+    def.message = message;
+    def.buttons = {"OK"};
+    pf::services().alerts().show(std::move(def));
 }
-void signIn(bool apple, std::function<void(bool)> done) {
-    (void)apple;
-    done(false);
-}
-void submitHighScore(const std::string&, int64_t) {}
-}  // namespace userNetwork
 
 std::optional<pf::Json> member(const pf::Json& j, const char* name) {
     auto it = j.find(name);
@@ -47,16 +45,26 @@ int AccountRecord::getLives() const { return consts.userExtendedLives; }
 void AccountRecord::AddTransaction(pf::Json record) {
     transactions.push_back(std::move(record));
     if (DBManager.debug())
-        userNetwork::alert("Store Transactions", "Number is " + std::to_string(transactions.size()));
+        showAlert("Store Transactions", "Number is " + std::to_string(transactions.size()));
 }
 
 void AccountRecord::Login(const pf::Json&, const pf::Json&, std::function<void(bool)> callback) {
     loginCBFunc = std::move(callback);
     if (isLoggedIn) {
-        if (DBManager.debug()) userNetwork::alert("User Already logged in", "");
+        if (DBManager.debug()) showAlert("User Already logged in", "");
         return;
     }
-    userNetwork::signIn(consts.isApple, [](bool ok) { user.loginFinished(ok); });
+    pf::GameNetwork& network = pf::services().gameNetwork();
+    // The answers go to the one account record, which lives as long as the program.
+    if (consts.isApple) {
+        network.init("gamecenter", [](const pf::GameNetworkEvent& e) { user.loginFinished(e.data); });
+        return;
+    }
+    network.init("google", [](const pf::GameNetworkEvent&) {
+        pf::services().gameNetwork().login(true, [](const pf::GameNetworkEvent& e) {
+            user.loginFinished(!e.isError);
+        });
+    });
 }
 
 void AccountRecord::SilentLogin(std::function<void(bool)> callback) {
@@ -66,14 +74,14 @@ void AccountRecord::SilentLogin(std::function<void(bool)> callback) {
 void AccountRecord::loginFinished(bool ok) {
     isLoggedIn = ok;
     if (!ok && DBManager.debug())
-        userNetwork::alert(i10l.getString("gameNetworkLoginFailTitle"), i10l.getString("gameNetworkLoginFailText"));
+        showAlert(i10l.getString("gameNetworkLoginFailTitle"), i10l.getString("gameNetworkLoginFailText"));
     auto cb = std::move(loginCBFunc);
     loginCBFunc = nullptr;
     if (cb) cb(ok);
 }
 
 void AccountRecord::submitHighScore(const std::string& leaderboardId, int64_t value) {
-    userNetwork::submitHighScore(leaderboardId, value);
+    pf::services().gameNetwork().setHighScore(leaderboardId, double(value));
 }
 
 void AccountRecord::Load() {
