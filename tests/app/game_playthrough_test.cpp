@@ -57,6 +57,7 @@ protected:
     }
     void TearDown() override {
         if (rt) quit();
+        DBManager.setFilePath("");
         startupSteps() = {};
         pf::setWallClockOverride(std::nullopt);
         std::error_code ec;
