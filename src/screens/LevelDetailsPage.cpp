@@ -51,6 +51,7 @@ pf::GroupPtr offerLifeRefill(std::function<void(bool)> done) {
     BoxDef d;
     d.title = i10l.getString("buyExtendLifeTitle");
     d.text = i10l.getString("buyMoreLifeText");
+    d.showButton = true;
     d.okImage = "moreheart";
     d.okText = i10l.getString("buyOKText");
     d.cancelText = i10l.getString("buyCancelText");
