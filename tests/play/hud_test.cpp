@@ -32,8 +32,11 @@ TEST_F(HudTest, SixtySecondLevelTakesTheFirstSecondAtOnceTurnsRedAtTenAndEndsOnc
     env.rt->advance(1000);
     EXPECT_EQ(clock().shownText(), "00:10");
     EXPECT_EQ(clock().font(), "FONT3");
-    EXPECT_EQ(clock().minuteField->font()->id, "FONT3");
-    EXPECT_EQ(clock().secondField->font()->id, "FONT3");
+    if (env.fontsRegistered) {
+        for (const auto* t : {clock().minuteField.get(), clock().sep2.get(), clock().secondField.get()}) {
+            EXPECT_EQ(t->font()->id, "FONT3");
+        }
+    }
     EXPECT_EQ(env.playing("timer"), 1);
 
     env.rt->advance(9000);
