@@ -120,6 +120,11 @@ public:
     void offerMoreMoves();
     void offerMoreTime();
     void setPopupLive(bool flag);
+    void armRemoveCandy();
+    void showAddCandyPopup();
+    void closeAddCandyPopup();
+    // The candy of `kind` chosen in the add-candy popup joins the queue; `refillKind` the buffer.
+    void addChosenCandy(int kind, int refillKind);
 
 private:
     // Building (scene1Layout.cpp).
