@@ -4,6 +4,7 @@
 #include "core/assetLoader.h"
 #include "core/consts.h"
 #include "core/i10l.h"
+#include "economy/gameStore.h"
 #include "platform/Alert.h"
 #include "platform/Analytics.h"
 #include "platform/Services.h"
@@ -39,14 +40,17 @@ LifeRefillPurchase& lifeRefillPurchase() {
 namespace levelFlow {
 
 void purchaseLifeRefill(std::function<void(bool)> done) {
-    if (!lifeRefillPurchase()) {
-        if (done) done(false);
+    if (lifeRefillPurchase()) {
+        lifeRefillPurchase()(kLifeRefillProduct, std::move(done));
         return;
     }
-    lifeRefillPurchase()(kLifeRefillProduct, std::move(done));
+    auto answer = std::make_shared<std::function<void(bool)>>(std::move(done));
+    gameStore.purchase(
+        kLifeRefillProduct, [answer](std::optional<int>) { if (*answer) (*answer)(true); },
+        [answer](std::optional<int>) { if (*answer) (*answer)(false); });
 }
 
-pf::GroupPtr offerLifeRefill(std::function<void(bool)> done) {
+pf::GroupPtr offerLifeRefill(std::function<void()> answered, std::function<void()> filled) {
     logEvent(consts.analyticsEvents.purchaseLoad);
     BoxDef d;
     d.title = i10l.getString("buyExtendLifeTitle");
@@ -58,10 +62,14 @@ pf::GroupPtr offerLifeRefill(std::function<void(bool)> done) {
     d.x = centreX();
     d.y = centreY();
     d.width = kPopupWidth;
-    auto answer = std::make_shared<std::function<void(bool)>>(std::move(done));
-    d.onok = [answer](const pf::TouchEvent&) { purchaseLifeRefill(*answer); };
-    d.oncancel = [answer](const pf::TouchEvent&) {
-        if (*answer) (*answer)(false);
+    d.onok = [answered, filled](const pf::TouchEvent&) {
+        if (answered) answered();
+        purchaseLifeRefill([filled](bool ok) {
+            if (ok && filled) filled();
+        });
+    };
+    d.oncancel = [answered](const pf::TouchEvent&) {
+        if (answered) answered();
     };
     return utils::purchasePopup(d);
 }
@@ -245,11 +253,13 @@ void LevelDetailsPage::requestPlay() {
     if (popupShowing) return;
     popupShowing = true;
     std::weak_ptr<bool> alive = m_alive;
-    levelFlow::offerLifeRefill([this, alive](bool filled) {
-        if (!alive.lock()) return;
-        popupShowing = false;
-        if (filled && AppState.currentScene.get() == this) leaveForPlay();
-    });
+    levelFlow::offerLifeRefill(
+        [this, alive] {
+            if (alive.lock()) popupShowing = false;
+        },
+        [this, alive] {
+            if (alive.lock() && AppState.currentScene.get() == this) leaveForPlay();
+        });
 }
 
 void LevelDetailsPage::leaveForPlay() {

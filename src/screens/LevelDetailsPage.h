@@ -14,8 +14,8 @@
 #include "ui/GameScene.h"
 #include "ui/ui.h"
 
-// How a life refill is bought. The store module installs gameStore.purchase of "puzfilllife"
-// here; `done` learns whether the lives were filled. Unset, every refill purchase fails.
+// How a life refill is bought: unset, through gameStore.purchase of "puzfilllife", which fills
+// the lives; a test may stand in for the store here. `done` learns whether the lives were filled.
 using LifeRefillPurchase = std::function<void(const std::string& productId, std::function<void(bool ok)> done)>;
 LifeRefillPurchase& lifeRefillPurchase();
 // The product that fills the lives to the cap.
@@ -23,9 +23,9 @@ inline constexpr const char* kLifeRefillProduct = "puzfilllife";
 
 namespace levelFlow {
 
-// The life refill popup ("Out of Lives!"): OK buys the refill (done(true) when filled), Cancel
-// answers done(false) without buying. Logs "Purchase Load".
-pf::GroupPtr offerLifeRefill(std::function<void(bool filled)> done);
+// The life refill popup ("Out of Lives!"). OK and Cancel both close it and call `answered`;
+// OK then buys the refill and calls `filled` once the lives are full. Logs "Purchase Load".
+pf::GroupPtr offerLifeRefill(std::function<void()> answered, std::function<void()> filled);
 // Buys the refill through lifeRefillPurchase.
 void purchaseLifeRefill(std::function<void(bool filled)> done);
 

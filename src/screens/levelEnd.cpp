@@ -321,10 +321,10 @@ void LevelEnd::onAgain() {
     if (popupShowing) return;
     popupShowing = true;
     std::weak_ptr<bool> alive = m_alive;
-    levelFlow::offerLifeRefill([this, alive](bool filled) {
-        popupShowing = false;
-        if (filled && alive.lock() && AppState.currentScene.get() == this) retry();
-    });
+    levelFlow::offerLifeRefill([] { popupShowing = false; },
+                               [this, alive] {
+                                   if (alive.lock() && AppState.currentScene.get() == this) retry();
+                               });
 }
 
 void LevelEnd::retry() {

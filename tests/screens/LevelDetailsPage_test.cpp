@@ -81,8 +81,13 @@ TEST_F(LevelDetailsTest, AFailedOrCancelledRefillLeavesThePageIdle) {
     auto* p = open();
     rt->advance(800);
     touchPanel(p);
-    utils::modalKey({"enter", pf::KeyPhase::Up});  // no store: the purchase fails
-    EXPECT_FALSE(p->popupShowing);
+    std::function<void(bool)> answer;
+    lifeRefillPurchase() = [&](const std::string&, std::function<void(bool)> done) { answer = done; };
+    utils::modalKey({"enter", pf::KeyPhase::Up});
+    EXPECT_FALSE(p->popupShowing) << "OK clears the flag before the store answers";
+    ASSERT_TRUE(answer);
+    answer(false);
+    EXPECT_FALSE(p->leaving);
     touchPanel(p);
     EXPECT_TRUE(p->popupShowing) << "the popup comes again";
     utils::modalKey({"back", pf::KeyPhase::Up});
