@@ -18,12 +18,12 @@ PlatformFacts device(std::string platform, std::string model, std::string machin
 }
 
 TEST(Consts, NextRankXPFollowsTheGrowingPrice) {
-    const struct {
-        int rank;
-        int64_t xp;
-    } cases[] = {{0, 0},     {1, 100},    {2, 450},    {3, 1100},   {4, 2110},    {5, 3552},
-                 {6, 5512},  {7, 8094},   {8, 11422},  {10, 20942}, {20, 210185}, {-3, 0}};
-    for (const auto& c : cases) EXPECT_EQ(Consts::getNextRankXP(c.rank), c.xp) << "rank " << c.rank;
+    // Ranks 0..20; prices 100, 350, 650, 1010, 1442, 1960, 2582 ..., increments 250, 300, 360,
+    // 432, 518, 622 ... (each the previous x 1.2, rounded halves up).
+    const int64_t xp[] = {0,     100,   450,   1100,  2110,  3552,   5512,   8094,   11422,  15645, 20942,
+                          27528, 35661, 45650, 57866, 72754, 90848, 112789, 139346, 171442, 210185};
+    for (int rank = 0; rank <= 20; ++rank) EXPECT_EQ(Consts::getNextRankXP(rank), xp[rank]) << "rank " << rank;
+    EXPECT_EQ(Consts::getNextRankXP(-3), 0);
 }
 
 TEST(Consts, NextRankXPGrowsStrictlyThroughHighRanks) {
