@@ -34,7 +34,9 @@ bool writeFont(const fs::path& dir, const std::string& name, int px, SDL_Color f
     const int border = 2;
     TTF_SetFontOutline(outline, border);
     const int n = int(std::strlen(kChars));
-    const int cell = px + 2 * border + 4, perRow = 16, rows = (n + perRow - 1) / perRow;
+    // The outlined glyphs are taller than the font's size: the cell must hold them whole.
+    const int cell = std::max(px, TTF_FontHeight(outline)) + 2 * border + 4, perRow = 16,
+              rows = (n + perRow - 1) / perRow;
     SDL_Surface* sheet = SDL_CreateRGBSurfaceWithFormat(0, cell * perRow, cell * rows, 32, SDL_PIXELFORMAT_RGBA32);
     std::ofstream json(dir / (name + ".json"));
     json << R"({"image": ")" << name << R"(.png", "width": )" << sheet->w << R"(, "height": )" << sheet->h

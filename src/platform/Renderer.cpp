@@ -4,15 +4,125 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <map>
+
+#include "platform/Storage.h"
 
 namespace pf {
 
+struct Texture::Scaled {
+    SDL_Surface* pixels = nullptr;  // the picture as loaded, RGBA32
+    SDL_Surface* hiRes = nullptr;   // its @2x file, for copies drawn larger than the picture
+    bool hiResTried = false;
+    std::map<int, SDL_Texture*> steps;  // by stepKey(x step, y step); null when it could not be made
+    Scaled() = default;
+    Scaled(const Scaled&) = delete;
+    Scaled& operator=(const Scaled&) = delete;
+    ~Scaled() {
+        for (auto& [key, t] : steps)
+            if (t) SDL_DestroyTexture(t);
+        SDL_FreeSurface(pixels);
+        SDL_FreeSurface(hiRes);
+    }
+};
+
 Texture::~Texture() {
+    scaled.reset();
     if (sdl) SDL_DestroyTexture(sdl);
 }
 
 namespace {
 Uint8 toByte(float v) { return Uint8(std::clamp(v, 0.f, 1.f) * 255.f + 0.5f); }
+
+// Sizes of the smoothed copies go in quarter octaves: a copy is never more than 19% larger
+// than what is drawn, so the nearest-pixel sampling that remains cannot alias visibly.
+constexpr int kStepsPerOctave = 4;
+constexpr int kMinStep = -6 * kStepsPerOctave, kMaxStep = 3 * kStepsPerOctave;
+constexpr int kMaxScaledSide = 4096;
+
+int stepFor(float scale) {
+    if (!(scale > 0)) return 0;
+    return std::clamp(int(std::ceil(std::log2(scale) * kStepsPerOctave - 0.05f)), kMinStep, kMaxStep);
+}
+float stepScale(int step) { return std::exp2(float(step) / kStepsPerOctave); }
+int stepKey(int sx, int sy) { return (sx - kMinStep) * 256 + (sy - kMinStep); }
+
+struct Tap {
+    int at;
+    float weight;
+};
+
+// Source pixels and weights for each output pixel of one axis: the area under the output
+// pixel when shrinking (a box filter), the two nearest pixels when growing (bilinear).
+std::vector<std::vector<Tap>> tapsFor(int from, int to) {
+    std::vector<std::vector<Tap>> taps(static_cast<size_t>(to));
+    const double ratio = double(from) / double(to);
+    for (int i = 0; i < to; ++i) {
+        auto& t = taps[size_t(i)];
+        if (to < from) {
+            const double a = i * ratio, b = (i + 1) * ratio;
+            for (int k = int(std::floor(a)); k < int(std::ceil(b)) && k < from; ++k) {
+                const double w = std::min(b, double(k + 1)) - std::max(a, double(k));
+                if (w > 1e-9) t.push_back({k, float(w / ratio)});
+            }
+        } else {
+            const double x = (i + 0.5) * ratio - 0.5;
+            const int k = int(std::floor(x));
+            const float f = float(x - k);
+            t.push_back({std::clamp(k, 0, from - 1), 1 - f});
+            t.push_back({std::clamp(k + 1, 0, from - 1), f});
+        }
+    }
+    return taps;
+}
+
+// An RGBA32 picture resized to w x h, filtered with premultiplied alpha so that transparent
+// pixels do not darken the edges.
+SDL_Surface* resample(SDL_Surface* src, int w, int h) {
+    SDL_Surface* out = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32);
+    if (!out) return nullptr;
+    const int sh = src->h;
+    const auto tx = tapsFor(src->w, w), ty = tapsFor(sh, h);
+    std::vector<float> rows(size_t(w) * size_t(sh) * 4);
+    SDL_LockSurface(src);
+    for (int y = 0; y < sh; ++y) {
+        const Uint8* in = static_cast<const Uint8*>(src->pixels) + y * src->pitch;
+        float* o = &rows[size_t(y) * size_t(w) * 4];
+        for (int x = 0; x < w; ++x, o += 4) {
+            for (const Tap& t : tx[size_t(x)]) {
+                const Uint8* p = in + t.at * 4;
+                const float a = float(p[3]) * t.weight;
+                o[0] += float(p[0]) * a;
+                o[1] += float(p[1]) * a;
+                o[2] += float(p[2]) * a;
+                o[3] += a;
+            }
+        }
+    }
+    SDL_UnlockSurface(src);
+    SDL_LockSurface(out);
+    for (int y = 0; y < h; ++y) {
+        Uint8* o = static_cast<Uint8*>(out->pixels) + y * out->pitch;
+        for (int x = 0; x < w; ++x, o += 4) {
+            float acc[4] = {0, 0, 0, 0};
+            for (const Tap& t : ty[size_t(y)]) {
+                const float* p = &rows[(size_t(t.at) * size_t(w) + size_t(x)) * 4];
+                for (int c = 0; c < 4; ++c) acc[c] += p[c] * t.weight;
+            }
+            const float a = acc[3];
+            for (int c = 0; c < 3; ++c) o[c] = a > 0 ? Uint8(std::clamp(acc[c] / a, 0.f, 255.f) + 0.5f) : 0;
+            o[3] = Uint8(std::clamp(a, 0.f, 255.f) + 0.5f);
+        }
+    }
+    SDL_UnlockSurface(out);
+    return out;
+}
+
+Vec2 lerp(Vec2 a, Vec2 b, float t) { return {a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t}; }
+
+// The point of a quad at fractions (u, v) along its edges.
+Vec2 onQuad(const Vec2 c[4], float u, float v) { return lerp(lerp(c[0], c[1], u), lerp(c[3], c[2], u), v); }
 
 SDL_BlendMode probeMultiply(SDL_Renderer* r) {
     // dst * src colour, keeping the destination where the source is transparent.
@@ -33,6 +143,7 @@ std::unique_ptr<Renderer> Renderer::createSoftware(int w, int h) {
     r->m_renderer = SDL_CreateSoftwareRenderer(r->m_surface);
     if (!r->m_renderer) return nullptr;
     r->m_software = true;
+    r->m_filtered = true;
     r->m_multiply = probeMultiply(r->m_renderer);
     r->updateMapping();
     return r;
@@ -49,6 +160,7 @@ std::unique_ptr<Renderer> Renderer::createWindow(const std::string& title, int w
     if (!r->m_renderer) {
         r->m_renderer = SDL_CreateRenderer(r->m_window, -1, SDL_RENDERER_SOFTWARE);
         r->m_software = true;
+        r->m_filtered = true;
     }
     if (!r->m_renderer) return nullptr;
     r->m_multiply = probeMultiply(r->m_renderer);
@@ -59,6 +171,7 @@ std::unique_ptr<Renderer> Renderer::createWindow(const std::string& title, int w
 Renderer::~Renderer() {
     for (auto& w : m_textures) {
         if (auto t = w.lock()) {
+            t->scaled.reset();
             if (t->sdl) SDL_DestroyTexture(t->sdl);
             t->sdl = nullptr;
         }
@@ -77,6 +190,12 @@ std::shared_ptr<Texture> Renderer::textureFromSurface(SDL_Surface* surface, cons
     tex->w = surface->w;
     tex->h = surface->h;
     tex->path = name;
+    if (m_software) {
+        // The software renderer keeps no pixels we could read back; the smoothed copies
+        // are made from these.
+        tex->scaled = std::make_unique<Texture::Scaled>();
+        tex->scaled->pixels = SDL_ConvertSurfaceFormat(surface, SDL_PIXELFORMAT_RGBA32, 0);
+    }
     std::erase_if(m_textures, [](const std::weak_ptr<Texture>& w) { return w.expired(); });
     m_textures.push_back(tex);
     return tex;
@@ -238,25 +357,92 @@ void Renderer::flush() {
         SDL_SetTextureBlendMode(m_batchTex, b);
     else
         SDL_SetRenderDrawBlendMode(m_renderer, b);
-    SDL_RenderGeometry(m_renderer, m_batchTex, m_verts.data(), int(m_verts.size()), m_indices.data(),
-                       int(m_indices.size()));
+    // SDL checks the whole call and draws none of it when one vertex is wrong.
+    if (SDL_RenderGeometry(m_renderer, m_batchTex, m_verts.data(), int(m_verts.size()), m_indices.data(),
+                           int(m_indices.size())) != 0 &&
+        m_failedDraws++ == 0)
+        std::fprintf(stderr, "Renderer: a batch of %zu vertices was refused: %s\n", m_verts.size(), SDL_GetError());
     ++m_drawCalls;
     m_verts.clear();
     m_indices.clear();
 }
 
+SDL_Texture* Renderer::scaledFor(const Texture& tex, Bounds src, const Vec2 corners[4]) {
+    Texture::Scaled* sc = tex.scaled.get();
+    if (!sc || !sc->pixels || src.width() <= 0 || src.height() <= 0) return tex.sdl;
+    const Vec2 p0 = toOutput(corners[0]), p1 = toOutput(corners[1]), p3 = toOutput(corners[3]);
+    int sx = stepFor(std::hypot(p1.x - p0.x, p1.y - p0.y) / src.width());
+    int sy = stepFor(std::hypot(p3.x - p0.x, p3.y - p0.y) / src.height());
+    while (sx > kMinStep && float(tex.w) * stepScale(sx) > kMaxScaledSide) --sx;
+    while (sy > kMinStep && float(tex.h) * stepScale(sy) > kMaxScaledSide) --sy;
+    if (sx == 0 && sy == 0) return tex.sdl;
+    const int key = stepKey(sx, sy);
+    if (auto it = sc->steps.find(key); it != sc->steps.end()) return it->second ? it->second : tex.sdl;
+    const int w = std::max(1, int(std::lround(float(tex.w) * stepScale(sx))));
+    const int h = std::max(1, int(std::lround(float(tex.h) * stepScale(sy))));
+    SDL_Surface* from = sc->pixels;
+    if ((w > from->w || h > from->h) && !tex.path.empty()) {
+        // Drawn larger than the picture: the @2x file has the detail the 1x one lacks.
+        if (!sc->hiResTried) {
+            sc->hiResTried = true;
+            const size_t dot = tex.path.rfind('.'), slash = tex.path.rfind('/');
+            if (dot != std::string::npos && (slash == std::string::npos || dot > slash) &&
+                tex.path.find("@2x") == std::string::npos) {
+                const std::string hi = tex.path.substr(0, dot) + "@2x" + tex.path.substr(dot);
+                SDL_Surface* raw = Storage::exists(hi) ? IMG_Load(hi.c_str()) : nullptr;
+                SDL_Surface* conv = raw ? SDL_ConvertSurfaceFormat(raw, SDL_PIXELFORMAT_RGBA32, 0) : nullptr;
+                SDL_FreeSurface(raw);
+                // Only a true double of the picture keeps the frames where they are.
+                if (conv && conv->w == 2 * tex.w && conv->h == 2 * tex.h)
+                    sc->hiRes = conv;
+                else
+                    SDL_FreeSurface(conv);
+            }
+        }
+        if (sc->hiRes) from = sc->hiRes;
+    }
+    SDL_Texture* made = nullptr;
+    if (SDL_Surface* scaled = resample(from, w, h)) {
+        made = SDL_CreateTextureFromSurface(m_renderer, scaled);
+        SDL_FreeSurface(scaled);
+    }
+    sc->steps[key] = made;
+    return made ? made : tex.sdl;
+}
+
 void Renderer::quad(const Texture* tex, Bounds src, const Vec2 corners[4], Color tint, BlendMode mode) {
     if (!tex || !tex->sdl || tint.a <= 0) return;
-    prepare(tex->sdl, mode);
+    Vec2 c[4] = {corners[0], corners[1], corners[2], corners[3]};
+    const float tw = float(std::max(1, tex->w)), th = float(std::max(1, tex->h));
+    if (src.width() > 0 && src.height() > 0) {
+        // A frame reaching past its picture (a glyph cut by the sheet's edge) keeps the part
+        // that exists, where it would have been: SDL refuses coordinates outside the picture.
+        const Bounds in{std::max(src.xMin, 0.f), std::max(src.yMin, 0.f), std::min(src.xMax, tw),
+                        std::min(src.yMax, th)};
+        if (in.xMax <= in.xMin || in.yMax <= in.yMin) return;
+        if (in.xMin != src.xMin || in.yMin != src.yMin || in.xMax != src.xMax || in.yMax != src.yMax) {
+            const float u0 = (in.xMin - src.xMin) / src.width(), u1 = (in.xMax - src.xMin) / src.width();
+            const float v0 = (in.yMin - src.yMin) / src.height(), v1 = (in.yMax - src.yMin) / src.height();
+            const Vec2 o[4] = {c[0], c[1], c[2], c[3]};
+            c[0] = onQuad(o, u0, v0);
+            c[1] = onQuad(o, u1, v0);
+            c[2] = onQuad(o, u1, v1);
+            c[3] = onQuad(o, u0, v1);
+            src = in;
+        }
+    }
+    prepare(m_filtered ? scaledFor(*tex, src, c) : tex->sdl, mode);
     if (mode == BlendMode::Multiply) tint = {tint.r * tint.a, tint.g * tint.a, tint.b * tint.a, tint.a};
-    const SDL_Color c{toByte(tint.r), toByte(tint.g), toByte(tint.b), toByte(tint.a)};
-    const float iw = 1.f / float(std::max(1, tex->w)), ih = 1.f / float(std::max(1, tex->h));
-    const SDL_FPoint uv[4] = {{src.xMin * iw, src.yMin * ih}, {src.xMax * iw, src.yMin * ih},
-                              {src.xMax * iw, src.yMax * ih}, {src.xMin * iw, src.yMax * ih}};
+    const SDL_Color col{toByte(tint.r), toByte(tint.g), toByte(tint.b), toByte(tint.a)};
+    // Clamped too: a frame edge times 1/width may round to a hair above 1.
+    auto u = [&](float x) { return std::clamp(x / tw, 0.f, 1.f); };
+    auto v = [&](float y) { return std::clamp(y / th, 0.f, 1.f); };
+    const SDL_FPoint uv[4] = {{u(src.xMin), v(src.yMin)}, {u(src.xMax), v(src.yMin)},
+                              {u(src.xMax), v(src.yMax)}, {u(src.xMin), v(src.yMax)}};
     const int base = int(m_verts.size());
     for (int i = 0; i < 4; ++i) {
-        const Vec2 p = toOutput(corners[i]);
-        m_verts.push_back(SDL_Vertex{{p.x, p.y}, c, uv[i]});
+        const Vec2 p = toOutput(c[i]);
+        m_verts.push_back(SDL_Vertex{{p.x, p.y}, col, uv[i]});
     }
     m_indices.insert(m_indices.end(), {base, base + 1, base + 2, base, base + 2, base + 3});
 }

@@ -16,6 +16,10 @@ struct Texture {
     SDL_Texture* sdl = nullptr;
     int w = 0, h = 0;       // pixels
     std::string path;       // the file it came from ("" for generated pictures)
+    // Smoothed copies by drawn size, made by the software renderer (which samples nearest
+    // pixel); owned by the texture, freed with the renderer at the latest.
+    struct Scaled;
+    std::unique_ptr<Scaled> scaled;
     Texture() = default;
     Texture(const Texture&) = delete;
     Texture& operator=(const Texture&) = delete;
@@ -61,6 +65,12 @@ public:
     void flush();
 
     int drawCallsLastFrame() const { return m_lastDrawCalls; }
+    // Draw calls SDL refused since the renderer was made (each one loses its whole batch).
+    int failedDraws() const { return m_failedDraws; }
+    // Whether scaled pictures are drawn from copies filtered to their on-screen size (on by
+    // default with the software renderer; the accelerated one filters by itself).
+    void setFilteredScaling(bool on) { m_filtered = on; }
+    bool filteredScaling() const { return m_filtered; }
 
 private:
     Renderer() = default;
@@ -69,6 +79,7 @@ private:
     void applyClip();
     void prepare(SDL_Texture* tex, BlendMode mode);
     SDL_BlendMode sdlBlend(BlendMode mode) const;
+    SDL_Texture* scaledFor(const Texture& tex, Bounds src, const Vec2 corners[4]);
 
     SDL_Window* m_window = nullptr;
     SDL_Renderer* m_renderer = nullptr;
@@ -84,7 +95,8 @@ private:
     SDL_Texture* m_batchTex = nullptr;
     BlendMode m_batchMode = BlendMode::Normal;
     std::vector<Bounds> m_clips;
-    int m_drawCalls = 0, m_lastDrawCalls = 0;
+    int m_drawCalls = 0, m_lastDrawCalls = 0, m_failedDraws = 0;
+    bool m_filtered = false;
     std::vector<std::weak_ptr<Texture>> m_textures;
 };
 
