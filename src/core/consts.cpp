@@ -47,7 +47,7 @@ bool isRemoteBase(const std::string& s) {
 using Check = bool (*)(const std::string&);
 
 struct SettingField {
-    const char* jsonPath[2];  // member, or member + sub-member
+    const char* member;
     const char* envName;
     std::string Consts::*target;
     Check valid;
@@ -57,13 +57,13 @@ bool checkFbId(const std::string& s) { return digitsOfLength(s, 15); }
 bool checkAppleId(const std::string& s) { return digitsOfLength(s, 9); }
 
 const SettingField kSettingFields[] = {
-    {{"appleStoreId", nullptr}, "GLIMMERDEW_APPLE_STORE_ID", &Consts::appleStoreId, checkAppleId},
-    {{"fbAppId", nullptr}, "GLIMMERDEW_FB_APP_ID", &Consts::FBGameId, checkFbId},
-    {{"remoteBasePath", nullptr}, "GLIMMERDEW_REMOTE_BASE_PATH", &Consts::remoteBasePath, isRemoteBase},
-    {{"supportMail", nullptr}, "GLIMMERDEW_SUPPORT_MAIL", &Consts::supportMail, isMailAddress},
-    {{"appleStoreHost", nullptr}, "GLIMMERDEW_APPLE_STORE_HOST", &Consts::appleStoreHost, isHost},
-    {{"googleStoreHost", nullptr}, "GLIMMERDEW_GOOGLE_STORE_HOST", &Consts::googleStoreHost, isHost},
-    {{"amazonStoreHost", nullptr}, "GLIMMERDEW_AMAZON_STORE_HOST", &Consts::amazonStoreHost, isHost},
+    {"appleStoreId", "GLIMMERDEW_APPLE_STORE_ID", &Consts::appleStoreId, checkAppleId},
+    {"fbAppId", "GLIMMERDEW_FB_APP_ID", &Consts::FBGameId, checkFbId},
+    {"remoteBasePath", "GLIMMERDEW_REMOTE_BASE_PATH", &Consts::remoteBasePath, isRemoteBase},
+    {"supportMail", "GLIMMERDEW_SUPPORT_MAIL", &Consts::supportMail, isMailAddress},
+    {"appleStoreHost", "GLIMMERDEW_APPLE_STORE_HOST", &Consts::appleStoreHost, isHost},
+    {"googleStoreHost", "GLIMMERDEW_GOOGLE_STORE_HOST", &Consts::googleStoreHost, isHost},
+    {"amazonStoreHost", "GLIMMERDEW_AMAZON_STORE_HOST", &Consts::amazonStoreHost, isHost},
 };
 
 struct NestedField {
@@ -208,7 +208,7 @@ void Consts::updateRemotePath() { remoteDataPath = remoteBasePath + getStoreName
 void Consts::loadSettings(const pf::Json& settings) {
     if (!settings.is_object()) return;
     for (const SettingField& f : kSettingFields) {
-        auto it = settings.find(f.jsonPath[0]);
+        auto it = settings.find(f.member);
         assignIfValid(this->*f.target, it != settings.end() ? &*it : nullptr, f.valid);
     }
     for (const NestedField& f : kNestedFields) {
