@@ -238,7 +238,6 @@ void notify(const std::string& title, const std::string& text, const std::string
     auto line = [&](const std::string& s, float size) {
         if (s.empty()) return;
         auto t = embossed(s, consts.fontName, size, color, group.get());
-        t->anchorY = 0;
         t->y = h;
         h += t->height();
     };

@@ -223,6 +223,31 @@ TEST_F(PopupTest, NoticeComesAndGoesWithoutBlockingTouches) {
     EXPECT_EQ(env.rt->stage().numChildren(), before);
 }
 
+// The lines of a notice sit inside its background, centred on it, however many there are.
+TEST_F(PopupTest, NoticeLinesSitInsideTheirBackground) {
+    struct Case {
+        const char *title, *text, *text2;
+    };
+    for (const Case& c : {Case{"Not enough coins yet!", "", ""}, Case{"Well Done!", "You reached rank 4", "Sugar"}}) {
+        SCOPED_TRACE(c.title);
+        utils::notify(c.title, c.text, c.text2);
+        env.rt->advance(600);
+        auto& notice = static_cast<pf::Group&>(*env.rt->stage().child(env.rt->stage().numChildren()));
+        const pf::Bounds bg = notice.child(1)->contentBounds();
+        float top = 1e9f, bottom = -1e9f;
+        for (const auto& child : notice.children()) {
+            if (!std::dynamic_pointer_cast<pf::Text>(child)) continue;
+            const pf::Bounds t = child->contentBounds();
+            EXPECT_GE(t.yMin, bg.yMin);
+            EXPECT_LE(t.yMax, bg.yMax);
+            top = std::min(top, t.yMin);
+            bottom = std::max(bottom, t.yMax);
+        }
+        EXPECT_NEAR((top + bottom) / 2, (bg.yMin + bg.yMax) / 2, 8);
+        notice.removeSelf();
+    }
+}
+
 TEST_F(PopupTest, ShowLoadingTwiceLeavesOneText) {
     auto group = pf::newGroup();
     utils::showLoading(group.get());
