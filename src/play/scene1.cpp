@@ -45,6 +45,7 @@ void Scene1::enter(const pf::SceneParams&) {
 void Scene1::exit() {
     GameScene::exit();
     particleEffect::End();
+    if (addBallPopupGrp) addBallPopupGrp->removeSelf();
     if (overlayShowing) pf::rt().scenes().hideOverlay();
 }
 

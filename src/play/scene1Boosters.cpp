@@ -302,7 +302,8 @@ void Scene1::showAddCandyPopup() {
     }
 
     if (addBallPopupGrp) closeAddCandyPopup();
-    view().insert(popup);
+    // On the stage, where the header is: the popup's corner reaches over the header on small
+    // screens. The scene takes it down when it is left.
     addBallPopupGrp = popup;
     setPopupLive(true);
 }

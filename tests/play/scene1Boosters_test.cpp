@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <set>
 
 #include "economy/gameStore.h"
@@ -225,6 +226,21 @@ TEST_F(BoostersTest, ChosenCandyTakesANewSlotAfterTheLastAndTheRefillBufferGrows
     EXPECT_FALSE(AppState.pause);
 }
 
+TEST_F(BoostersTest, AddCandyPopupSitsAboveTheHeaderAndLeavesWithTheScene) {
+    user.addBalls = 1;
+    start(makeLevel(kBoard));
+    press(Booster::AddCandy);
+    ASSERT_TRUE(s->addBallPopupGrp);
+    std::weak_ptr<pf::Group> popup = s->addBallPopupGrp;
+    // Its close button reaches over the header's corner on a small screen.
+    EXPECT_EQ(s->addBallPopupGrp->parent(), &env.rt->stage());
+    EXPECT_GT(env.rt->stage().indexOf(s->addBallPopupGrp.get()), env.rt->stage().indexOf(AppState.hud->header.display.get()));
+    s->onBackButtonClick();
+    env.fine(1000);
+    ASSERT_EQ(LevelEndProbe::entered, 1);
+    EXPECT_TRUE(popup.expired() || !popup.lock()->parent());
+}
+
 TEST_F(BoostersTest, BuyingAddCandyOpensThePopupAndTheCloseButtonSpendsNothing) {
     start(makeLevel(kBoard));
     press(Booster::AddCandy);
@@ -368,6 +384,80 @@ TEST_F(BoostersTest, LimitButtonsBuyAtOnceAndAnswersAfterLeavingChangeNothing) {
     EXPECT_EQ(*s->steps(), 20) << "an answer meant for the left level";
     EXPECT_FALSE(s->popupLive);
     EXPECT_EQ(env.rt->errorCount(), 0) << env.rt->lastError();
+}
+
+}  // namespace
+
+namespace {
+
+std::filesystem::path shotsDir() {
+    auto d = std::filesystem::path(GD_TEST_RESOURCE_DIR).parent_path() / "shots";
+    std::filesystem::create_directories(d);
+    return d;
+}
+
+// The offers, the add-candy popup and the store's own sheet over a shipped level, drawn with
+// the build's pictures into the build folder (shots/).
+TEST(Scene1BoostersShots, OfferPopupAndStoreSheet) {
+    Env env(true);
+    if (!env.hasPictures) GTEST_SKIP() << "the build's pictures are not there";
+    pf::services().reset();
+    pf::services().setAnalytics(std::make_unique<pf::FakeAnalytics>());
+    auto sim = std::make_unique<pf::StoreSimulator>(*env.rt, (env.dir / "docs" / "store.json").string());
+    sim->setMode(pf::StoreMode::Normal);
+    pf::StoreSimulator& store = *sim;
+    pf::services().setPurchases(std::move(sim));
+    gameStore.reset();
+    DBManager.loadGame();
+    gameStore.init();
+
+    auto file = LevelBuilder::readLevelFile((std::filesystem::path(GD_TEST_RESOURCE_DIR) / "res" / "levels").string(), 40);
+    ASSERT_TRUE(file.has_value());
+    pf::Random rng(7);
+    LevelRecord level = LevelBuilder::completeLevel(*file, 2, 10, 2, 16, rng);
+    level.maxTimeLimit = 90;
+    AppState.hud = Hud::Init();
+    AppState.hud->InitTimerDuration(*level.maxTimeLimit);
+    if (level.stepsLimit) AppState.hud->InitLevelSteps(*level.stepsLimit);
+    user.addBalls = 1;
+    pf::GotoOptions o;
+    o.params = level;
+    env.rt->scenes().gotoScene(consts.GameScreenName, o);
+    auto* s = dynamic_cast<Scene1*>(env.rt->scenes().getScene(consts.GameScreenName));
+    ASSERT_NE(s, nullptr);
+    env.rt->advance(100.0 * level.cols() * level.rows() + 1500);
+    auto press = [&](Booster b) {
+        const pf::Bounds r = s->boosterButtons.at(b)->contentBounds();
+        env.tap({r.xMin + r.width() / 2, r.yMin + r.height() / 2});
+    };
+    const auto dir = shotsDir();
+
+    press(Booster::RemoveCandy);
+    env.rt->advance(600);
+    EXPECT_TRUE(s->popupLive);
+    EXPECT_TRUE(env.rt->screenshot((dir / "boosters_offer_removeCandy.png").string()));
+    env.rt->injectKey("back", pf::KeyPhase::Up);
+    env.rt->advance(50);
+    EXPECT_FALSE(s->popupLive);
+
+    press(Booster::AddCandy);
+    env.rt->advance(300);
+    ASSERT_TRUE(s->addBallPopupGrp);
+    EXPECT_TRUE(env.rt->screenshot((dir / "boosters_addCandyPopup.png").string()));
+    s->closeAddCandyPopup();
+
+    press(Booster::MoreTime);
+    env.rt->advance(300);
+    ASSERT_TRUE(store.sheet());
+    EXPECT_TRUE(env.rt->screenshot((dir / "boosters_storeSheet.png").string()));
+    const int before = AppState.hud->GetTime();
+    store.sheet()->answer(2);
+    env.rt->advance(50);
+    EXPECT_EQ(AppState.hud->GetTime(), before + 30);
+
+    EXPECT_EQ(env.rt->errorCount(), 0) << env.rt->lastError();
+    gameStore.reset();
+    pf::services().reset();
 }
 
 }  // namespace
