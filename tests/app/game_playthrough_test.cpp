@@ -14,6 +14,7 @@
 #include "app/game.h"
 #include "core/assetLoader.h"
 #include "core/consts.h"
+#include "core/music.h"
 #include "platform/Alert.h"
 #include "platform/Analytics.h"
 #include "platform/Audio.h"
@@ -41,6 +42,8 @@ class Playthrough : public ::testing::Test {
 protected:
     fs::path dir, shots;
     std::unique_ptr<pf::Runtime> rt;
+    // Each run has its own sound, made before start so that start makes none bound to it.
+    std::unique_ptr<pf::Audio> audio;
     int shot = 0;
 
     void SetUp() override {
@@ -72,6 +75,7 @@ protected:
         def.documentsDir = (dir / "docs").string();
         def.tempDir = (dir / "tmp").string();
         rt = std::make_unique<pf::Runtime>(def);
+        audio = std::make_unique<pf::Audio>(*rt);
         pf::services().reset();
         pf::services().setAlerts(std::make_unique<pf::FakeAlerts>());
         pf::services().setAnalytics(std::make_unique<pf::FakeAnalytics>());
@@ -89,6 +93,8 @@ protected:
         AppState = AppStateRecord();
         DBManager.detach();
         pf::services().reset();
+        music.reset();
+        audio.reset();
         rt.reset();
     }
 
