@@ -125,6 +125,11 @@ void addMoves(Scene1& s, std::optional<int> v) {
     if (AppState.hud) AppState.hud->SetLevelSteps(n, *s.data.stepsLimit);
 }
 
+bool limitReached(const Scene1& s) {
+    if (s.steps() && *s.steps() <= 0) return true;
+    return s.data.maxTimeLimit && AppState.hud && AppState.hud->GetTime() <= 0;
+}
+
 void addTime(std::optional<int> v) {
     if (AppState.hud) AppState.hud->UpdateTimerDuration(v.value_or(0));
 }
@@ -145,7 +150,9 @@ void Scene1::armRemoveCandy() {
 
 void Scene1::onBoosterButton(Booster which) {
     // One offer, popup or purchase at a time: a second one would leave the first unsettled.
-    if (levelEnded() || popupLive) return;
+    // Once a limit is reached its offer is on the way; a purchase started meanwhile would
+    // keep that offer away, and a failed one would leave the level running on 0.
+    if (levelEnded() || popupLive || limitReached(*this)) return;
     switch (which) {
         case Booster::RemoveCandy:
             if (user.RemoveBallsNum() > 0) {

@@ -285,6 +285,8 @@ TEST_F(BoostersTest, MoreMovesOfferAfterTheLastMove) {
         placeOnce();
         ASSERT_EQ(*s->steps(), 0);
         EXPECT_EQ(offersOpened(), 0) << "opened only once the move is over";
+        press(Booster::MoreMoves);
+        EXPECT_FALSE(s->popupLive) << "the buttons wait for the offer";
         env.fine(100);
         ASSERT_TRUE(s->popupLive) << "the offer 100 ms after the move";
         EXPECT_EQ(offersOpened(), 1);
@@ -317,6 +319,10 @@ TEST_F(BoostersTest, MoreTimeOfferAtZero) {
         env.fine(1000);  // 3 s: the first second goes at once, then one a second
         ASSERT_EQ(AppState.hud->GetTime(), 0);
         EXPECT_TRUE(AppState.pause);
+        // The buttons wait for the offer.
+        const size_t asked = store->purchased.size();
+        press(Booster::MoreTime);
+        EXPECT_EQ(store->purchased.size(), asked);
         env.fine(195);
         EXPECT_FALSE(s->popupLive);
         env.fine(10);
