@@ -8,6 +8,7 @@
 #include <iostream>
 #include <sstream>
 
+#include "platform/FrameReport.h"
 #include "platform/Guard.h"
 #include "platform/Purchases.h"
 #include "platform/Renderer.h"
@@ -17,9 +18,9 @@ namespace pf {
 
 namespace {
 struct Options {
-    bool help = false, version = false, headless = false, fullscreen = false, debug = false;
+    bool help = false, version = false, headless = false, fullscreen = false, debug = false, draw = false;
     int windowW = 1024, windowH = 742;
-    std::string device = "desktop", dataDir, resDir, script, store;
+    std::string device = "desktop", dataDir, resDir, script, store, frameReport, startupReport;
     uint64_t seed = 1;
     bool seedGiven = false;
 };
@@ -42,7 +43,12 @@ void printHelp(const AppHooks& hooks, const char* argv0) {
         "  --store MODE        store simulator answers: normal, fail, refund, disabled, unavailable\n"
         "  --headless          no window: run on a virtual clock under a script\n"
         "  --script FILE|-     automation script (- reads commands from standard input and\n"
-        "                      answers each with a line: ok, ok <json> or error <message>)\n\n"
+        "                      answers each with a line: ok, ok <json> or error <message>);\n"
+        "                      without --headless it drives a window in real time (headless\n"
+        "                      when there is no display)\n"
+        "  --draw              headless: draw every frame off screen, as a window would\n"
+        "  --frame-report FILE at exit, write JSON of the update, draw and frame times\n"
+        "  --startup-report FILE  at exit, write JSON of the start-up times and peak memory\n\n"
         "Script commands: wait MS, tap X Y, drag X1 Y1 X2 Y2 MS, key NAME, suspend, resume,\n"
         "screenshot FILE, dump FILE|-, quit; # starts a comment.\n");
     if (!hooks.extraHelp.empty()) std::printf("%s\n", hooks.extraHelp.c_str());
@@ -65,6 +71,7 @@ bool parseArgs(int argc, char** argv, Options& o, std::string& err) {
         else if (a == "--headless") o.headless = true;
         else if (a == "--fullscreen") o.fullscreen = true;
         else if (a == "--debug") o.debug = true;
+        else if (a == "--draw") o.draw = true;
         else if (a == "--window") {
             if (!value(v)) return false;
             int w = 0, h = 0;
@@ -84,6 +91,10 @@ bool parseArgs(int argc, char** argv, Options& o, std::string& err) {
             if (!value(o.resDir)) return false;
         } else if (a == "--script") {
             if (!value(o.script)) return false;
+        } else if (a == "--frame-report") {
+            if (!value(o.frameReport)) return false;
+        } else if (a == "--startup-report") {
+            if (!value(o.startupReport)) return false;
         } else if (a == "--store") {
             if (!value(o.store)) return false;
         } else if (a == "--seed") {
@@ -110,10 +121,10 @@ bool toNumbers(std::istringstream& in, double* out, int n) {
     return !(in >> extra);
 }
 
-// Runs automation commands on the virtual clock.
+// Runs automation commands: on the virtual clock headless, in real time in a window.
 class ScriptRunner {
 public:
-    ScriptRunner(Runtime& r, const AppHooks& h) : m_rt(r), m_hooks(h) {}
+    ScriptRunner(Runtime& r, const AppHooks& h, bool live) : m_rt(r), m_hooks(h), m_live(live) {}
 
     // True when the command ran; `answer` is what a dump to "-" produced.
     bool run(const std::string& line, std::string& answer, std::string& err) {
@@ -123,7 +134,7 @@ public:
         double n[5];
         if (cmd == "wait") {
             if (!toNumbers(in, n, 1) || n[0] < 0) return fail(err, "wait wants MS");
-            m_rt.advance(n[0]);
+            pass(n[0]);
         } else if (cmd == "tap") {
             if (!toNumbers(in, n, 2)) return fail(err, "tap wants X Y");
             m_rt.injectTouch(TouchPhase::Began, float(n[0]), float(n[1]), 0);
@@ -169,13 +180,20 @@ private:
         return false;
     }
 
+    void pass(double ms) {
+        if (m_live)
+            m_rt.runFor(ms);
+        else
+            m_rt.advance(ms);
+    }
+
     void drag(float x1, float y1, float x2, float y2, double ms) {
         m_rt.injectTouch(TouchPhase::Began, x1, y1, 0);
         const double frame = m_rt.frameMs();
         double t = 0;
         while (t < ms) {
             const double dt = std::min(frame, ms - t);
-            m_rt.advance(dt);
+            pass(dt);
             t += dt;
             const float k = ms > 0 ? float(t / ms) : 1.f;
             m_rt.injectTouch(TouchPhase::Moved, x1 + (x2 - x1) * k, y1 + (y2 - y1) * k, 0);
@@ -201,6 +219,7 @@ private:
 
     Runtime& m_rt;
     const AppHooks& m_hooks;
+    bool m_live;
 };
 
 std::string trim(const std::string& s) {
@@ -210,7 +229,7 @@ std::string trim(const std::string& s) {
     return s.substr(a, b - a + 1);
 }
 
-int runScript(Runtime& rt, const AppHooks& hooks, const std::string& script) {
+int runScript(Runtime& rt, const AppHooks& hooks, const std::string& script, bool live) {
     const bool interactive = script == "-";
     std::ifstream file;
     if (!interactive) {
@@ -221,7 +240,7 @@ int runScript(Runtime& rt, const AppHooks& hooks, const std::string& script) {
         }
     }
     std::istream& in = interactive ? std::cin : file;
-    ScriptRunner runner(rt, hooks);
+    ScriptRunner runner(rt, hooks, live);
     bool failed = false;
     std::string raw;
     int lineNo = 0;
@@ -253,9 +272,38 @@ int runScript(Runtime& rt, const AppHooks& hooks, const std::string& script) {
     if (failed || rt.errorCount() > 0) return 1;
     return 0;
 }
+
+bool writeJson(const std::string& file, const Json& j) {
+    if (Storage::writeFile(file, j.dump(2) + "\n")) return true;
+    std::fprintf(stderr, "Cannot write %s\n", file.c_str());
+    return false;
+}
+
+// Times in ms since the kernel started the process.
+Json startupReport(const Runtime& rt, double mainMs) {
+    Json j;
+    j["staticInitMs"] = staticInitMs();
+    j["mainMs"] = mainMs;
+    j["firstFrameMs"] = rt.firstFrameMs();
+    Json ready = Json::object();
+    for (const auto& [name, m] : rt.readyMarks())
+        ready[name] = {{"calledMs", m.calledMs}, {"presentedMs", m.presentedMs}, {"scene", m.scene}};
+    j["ready"] = ready;
+    j["vmHWMKb"] = peakResidentKb();
+    j["headless"] = rt.def().headless;
+    j["units"] = "ms since process start";
+    return j;
+}
+
+bool haveDisplay() {
+    const char* x = std::getenv("DISPLAY");
+    const char* w = std::getenv("WAYLAND_DISPLAY");
+    return (x && *x) || (w && *w);
+}
 }  // namespace
 
 int runApp(int argc, char** argv, const AppHooks& hooks) {
+    const double mainMs = processMs();
     Options o;
     std::string err;
     if (!parseArgs(argc, argv, o, err)) {
@@ -271,7 +319,8 @@ int runApp(int argc, char** argv, const AppHooks& hooks) {
         return 0;
     }
     RuntimeDef def;
-    def.headless = o.headless || !o.script.empty();
+    // A script alone used to mean headless; it still does where no window can open.
+    def.headless = o.headless || (!o.script.empty() && !haveDisplay());
     def.softwareRenderer = def.headless;
     def.windowW = o.windowW;
     def.windowH = o.windowH;
@@ -297,12 +346,20 @@ int runApp(int argc, char** argv, const AppHooks& hooks) {
         // Dialogs must see Enter and Escape before the game's back-key handler does.
         services().bind();
         if (hooks.start) guarded([&] { hooks.start(runtime); });
+        if (!o.frameReport.empty()) runtime.setFrameRecording(true);
+        if (o.draw) runtime.setDrawEachFrame(true);
         if (def.headless) {
             runtime.advance(0);
-            status = o.script.empty() ? (runtime.errorCount() > 0 ? 1 : 0) : runScript(runtime, hooks, o.script);
+            status = o.script.empty() ? (runtime.errorCount() > 0 ? 1 : 0)
+                                      : runScript(runtime, hooks, o.script, /*live=*/false);
+        } else if (!o.script.empty()) {
+            runtime.runFor(0);
+            status = runScript(runtime, hooks, o.script, /*live=*/true);
         } else {
             status = runtime.runLoop();
         }
+        if (!o.frameReport.empty() && !writeJson(o.frameReport, frameReport(runtime.frameSamples()))) status = 1;
+        if (!o.startupReport.empty() && !writeJson(o.startupReport, startupReport(runtime, mainMs))) status = 1;
     }
     return status;
 }

@@ -5,11 +5,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 
+#include "platform/FrameReport.h"
 #include "platform/Guard.h"
 #include "platform/Renderer.h"
 #include "platform/TextRender.h"
@@ -47,6 +49,10 @@ std::string makeTempDir(const std::string& prefix) {
     buf.push_back('\0');
     if (!mkdtemp(buf.data())) return tempRoot() + "/" + prefix;
     return buf.data();
+}
+
+double wallMs() {
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
 std::string keyNameOf(SDL_Scancode sc, SDL_Keycode key) {
@@ -96,6 +102,8 @@ Runtime* Runtime::current() { return g_current; }
 Runtime& rt() { return *g_current; }
 
 Runtime::Runtime(RuntimeDef def) : m_def(std::move(def)), m_previous(g_current) {
+    static uint64_t s_serials = 0;
+    m_serial = ++s_serials;
     g_current = this;
     m_fps = m_def.device.frameRate();
     pf::random().setSeed(m_def.seed);
@@ -201,6 +209,7 @@ void Runtime::advance(double ms) {
 void Runtime::step(double dt) { stepTo(m_now + std::max(0.0, dt)); }
 
 void Runtime::stepTo(double t) {
+    const double began = m_recording ? wallMs() : 0;
     const double dt = t - m_now;
     m_now = t;
     m_timers.setNow(m_now);
@@ -217,7 +226,39 @@ void Runtime::stepTo(double t) {
         if (stillThere(m_frame.items, id)) runGuarded([&] { fn(dt); });
     for (auto& [id, fn] : snapshotOf(m_steppers.items))
         if (stillThere(m_steppers.items, id)) runGuarded([&] { fn(dt); });
+    if (!m_recording) {
+        drawFrame();
+        return;
+    }
+    const double updated = wallMs();
     drawFrame();
+    const double drawn = wallMs();
+    m_samples.push_back({updated - began, drawn - updated, m_lastStepStart >= 0 ? began - m_lastStepStart : -1});
+    m_lastStepStart = began;
+}
+
+void Runtime::setFrameRecording(bool on) {
+    m_recording = on;
+    m_lastStepStart = -1;
+}
+
+void Runtime::setDrawEachFrame(bool on) {
+    m_drawEachFrame = on;
+    if (on && m_def.headless) ensureRenderer();
+}
+
+void Runtime::markReady(const std::string& what) {
+    if (m_ready.count(what)) return;
+    ReadyMark& m = m_ready[what];
+    m.calledMs = processMs();
+    m.scene = m_scenes.currentSceneName();
+}
+
+void Runtime::notePresented() {
+    const double t = processMs();
+    if (m_firstFrameMs < 0) m_firstFrameMs = t;
+    for (auto& [name, m] : m_ready)
+        if (m.presentedMs < 0) m.presentedMs = t;
 }
 
 void Runtime::runPosted() {
@@ -230,27 +271,33 @@ void Runtime::runPosted() {
 }
 
 int Runtime::runLoop() {
+    runFor(-1);
+    return m_status;
+}
+
+void Runtime::runFor(double ms) {
     const double freq = double(SDL_GetPerformanceFrequency());
-    Uint64 last = SDL_GetPerformanceCounter();
-    while (!m_quit) {
+    const Uint64 start = SDL_GetPerformanceCounter();
+    if (m_liveLast == 0) m_liveLast = start;
+    auto since = [&](Uint64 from) { return double(SDL_GetPerformanceCounter() - from) * 1000.0 / freq; };
+    while (!m_quit && (ms < 0 || since(start) < ms)) {
         if (m_suspended) {
             SDL_WaitEventTimeout(nullptr, 100);
             pumpEvents();
             runPosted();
-            last = SDL_GetPerformanceCounter();
+            m_liveLast = SDL_GetPerformanceCounter();
             continue;
         }
         const Uint64 nowC = SDL_GetPerformanceCounter();
-        const double elapsed = double(nowC - last) * 1000.0 / freq;
+        const double elapsed = double(nowC - m_liveLast) * 1000.0 / freq;
         if (elapsed + 0.5 < frameMs()) {
             SDL_Delay(Uint32(std::max(1.0, frameMs() - elapsed - 0.5)));
             continue;
         }
-        last = nowC;
+        m_liveLast = nowC;
         // A long stall (a debugger, a slow disk) is not replayed as a burst of frames.
         step(std::min(elapsed, 100.0));
     }
-    return m_status;
 }
 
 void Runtime::quit(int status) {
@@ -589,10 +636,11 @@ bool Runtime::ensureRenderer() {
 }
 
 void Runtime::drawFrame() {
-    if (m_def.headless || !m_renderer) return;
+    if ((m_def.headless && !m_drawEachFrame) || !m_renderer) return;
     m_renderer->setView(m_metrics);
     m_renderer->render(*m_root);
-    m_renderer->present();
+    if (!m_def.headless) m_renderer->present();
+    notePresented();
 }
 
 bool Runtime::drawNow() {
@@ -606,6 +654,7 @@ bool Runtime::screenshot(const std::string& path) {
     if (!ensureRenderer()) return false;
     m_renderer->setView(m_metrics);
     m_renderer->render(*m_root);
+    if (m_def.headless) notePresented();
     return m_renderer->savePng(path);
 }
 

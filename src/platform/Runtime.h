@@ -51,6 +51,19 @@ struct RuntimeDef {
 
 using ListenerId = uint64_t;
 
+// What one frame cost, in ms of real time: input, timers, animations, listeners and steppers;
+// drawing (and presenting); and the time since the previous frame began (-1 for the first).
+struct FrameSample {
+    double updateMs = 0, drawMs = 0, intervalMs = -1;
+};
+
+// The first time the game reached a named state, in ms since the process started.
+struct ReadyMark {
+    double calledMs = -1;     // when markReady was first called
+    double presentedMs = -1;  // the end of the first frame drawn after it
+    std::string scene;        // the scene current at the call
+};
+
 // The engine: one event thread stepping frames. Each frame runs, in order: work posted from
 // other threads, input events, due timers, animations, frame listeners, physics (and other
 // registered steppers), then drawing. Exactly one Runtime exists at a time; rt() reaches it.
@@ -62,6 +75,8 @@ public:
     Runtime& operator=(const Runtime&) = delete;
 
     static Runtime* current();
+    // Unique in the process: tells a new runtime from an old one built at the same address.
+    uint64_t serial() const { return m_serial; }
 
     // --- time
     double now() const { return m_now; }             // ms of virtual time since start
@@ -75,6 +90,8 @@ public:
     void step(double dt);
     // The live loop: steps by measured time until quit(); returns the exit status.
     int runLoop();
+    // The live loop for `ms` of real time (or until quit); a window's script waits this way.
+    void runFor(double ms);
     void quit(int status = 0);
     bool quitting() const { return m_quit; }
 
@@ -155,10 +172,24 @@ public:
     // Draws the tree now (into the window or the off-screen picture); false without a renderer.
     bool drawNow();
 
+    // --- measurement, in real time (nothing in the game may depend on it)
+    // Keeps a FrameSample of every frame while on.
+    void setFrameRecording(bool on);
+    const std::vector<FrameSample>& frameSamples() const { return m_samples; }
+    // Headless: draw every frame off screen, as a window would (needs the software renderer).
+    void setDrawEachFrame(bool on);
+    // Notes the first time the game reaches the state `what` (e.g. "touchable": the first
+    // scene takes touches); later calls with the same name are ignored.
+    void markReady(const std::string& what);
+    const std::map<std::string, ReadyMark>& readyMarks() const { return m_ready; }
+    // The end of the first frame put on screen (or drawn headless), ms since process start; -1 before.
+    double firstFrameMs() const { return m_firstFrameMs; }
+
 private:
     void dispatchTouch(const TouchEvent& e);
     void runGuarded(const std::function<void()>& fn);
     void drawFrame();
+    void notePresented();
     void stepTo(double t);
     void runPosted();
     void pumpEvents();
@@ -168,6 +199,7 @@ private:
     void setupFolders();
 
     RuntimeDef m_def;
+    uint64_t m_serial;
     ScreenMetrics m_metrics;
     int m_fps = 60;
     double m_now = 0;
@@ -181,6 +213,12 @@ private:
     std::string m_lastError;
     std::vector<std::string> m_ownedDirs;  // made for a headless run; removed at the end
     Runtime* m_previous = nullptr;          // restored as current when this one ends
+    uint64_t m_liveLast = 0;                // performance counter at the last live frame
+    bool m_recording = false, m_drawEachFrame = false;
+    double m_lastStepStart = -1;
+    std::vector<FrameSample> m_samples;
+    std::map<std::string, ReadyMark> m_ready;
+    double m_firstFrameMs = -1;
 
     Timers m_timers;
     Transitions m_transitions;

@@ -141,5 +141,27 @@ TEST(RuntimeTest, FoldersAreMadeAndSeedIsApplied) {
     EXPECT_EQ(runtime.random().next(), expected.next());
 }
 
+TEST(RuntimeMeasureTest, ReadyMarksKeepTheFirstCallAndWaitForTheNextDrawnFrame) {
+    RuntimeDef d = test::headlessDef();
+    d.softwareRenderer = true;
+    Runtime runtime(d);
+    runtime.advance(100);
+    EXPECT_LT(runtime.firstFrameMs(), 0);  // headless frames are not drawn unless asked
+    runtime.markReady("touchable");
+    const ReadyMark first = runtime.readyMarks().at("touchable");
+    EXPECT_GE(first.calledMs, 0);
+    EXPECT_LT(first.presentedMs, 0);
+    runtime.markReady("touchable");
+    EXPECT_EQ(runtime.readyMarks().at("touchable").calledMs, first.calledMs);
+    runtime.setFrameRecording(true);
+    runtime.setDrawEachFrame(true);
+    runtime.advance(50);
+    EXPECT_GE(runtime.readyMarks().at("touchable").presentedMs, first.calledMs);
+    EXPECT_GE(runtime.firstFrameMs(), first.calledMs);
+    ASSERT_EQ(runtime.frameSamples().size(), 3u);  // 16.7 + 16.7 + 16.6 ms
+    EXPECT_LT(runtime.frameSamples()[0].intervalMs, 0);
+    EXPECT_GE(runtime.frameSamples()[1].intervalMs, 0);
+}
+
 }  // namespace
 }  // namespace pf
