@@ -141,6 +141,9 @@ void start(pf::Runtime& rt) {
     resetAppState(rt);
     consts.setScreenSize(AppState.screenW, AppState.screenH);
     pf::keepScreenAwake(true);
+    // A sound device left from an earlier runtime (a second start in one process) would post
+    // its completions to a dead event queue: give this runtime its own.
+    if (pf::Audio::current() && pf::Audio::current()->runtimeSerial() != rt.serial()) wiring().audio.reset();
     if (!pf::Audio::current()) {
         pf::AudioDef def;
         def.headless = rt.def().headless;

@@ -297,6 +297,7 @@ Audio::Audio(Runtime& rt, AudioDef def)
             if (!alive.expired()) finished(c, g);
         });
     };
+    m_rtSerial = m_rt.serial();
     m_stepper = m_rt.addStepper([this](double) { m_backend->update(m_rt.now()); });
     m_systemListener = m_rt.addSystemListener([this](SystemEvent e) { onSystem(int(e)); });
     g_current = this;
@@ -304,7 +305,7 @@ Audio::Audio(Runtime& rt, AudioDef def)
 
 Audio::~Audio() {
     m_alive.reset();
-    if (Runtime::current() == &m_rt) {
+    if (Runtime::current() == &m_rt && m_rt.serial() == m_rtSerial) {
         m_rt.removeStepper(m_stepper);
         m_rt.removeSystemListener(m_systemListener);
     }

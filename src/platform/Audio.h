@@ -46,6 +46,8 @@ public:
     Audio& operator=(const Audio&) = delete;
 
     static Audio* current();
+    // The serial of the runtime whose clock and event queue this service uses.
+    uint64_t runtimeSerial() const { return m_rtSerial; }
     bool isHeadless() const { return m_headless; }
     int channelCount() const { return int(m_channels.size()); }
 
@@ -114,6 +116,7 @@ private:
     SoundHandle load(const std::string& path, bool stream);
 
     Runtime& m_rt;
+    uint64_t m_rtSerial;
     bool m_headless;
     std::unique_ptr<AudioBackend> m_backend;
     std::vector<Channel> m_channels;
