@@ -105,7 +105,8 @@ TEST(Links, MailtoLinksAreEncodedAndStayShort) {
     EXPECT_EQ(link, "mailto:support@glimmerdew.example?subject=Feedback%3A%20Glimmerdew&body=Line%20%26%20one%0A%0Ax%3D1%3F");
     EXPECT_TRUE(pf::isSafeLink(link));
 
-    mail.body = std::string(3000, 'z') + "\xc3\xa9";
+    mail.body.assign(3000, 'z');
+    mail.body.append("\xc3\xa9");
     mail.isBodyHtml = false;
     const std::string longLink = pf::mailtoLink(mail);
     EXPECT_LE(longLink.size(), 2048u);
