@@ -58,6 +58,9 @@ protected:
         gameStore.reset();
     }
     void TearDown() override {
+        consts.isAmazon = false;
+        consts.isSimulator = false;
+        AppState.storeInitiated = false;
         gameStore.reset();
         pf::services().reset();
         DBManager.detach();

@@ -51,6 +51,7 @@ protected:
         AppState.hud = Hud::Init();
     }
     void TearDown() override {
+        AppState.storeInitiated = false;
         gameStore.reset();
         pf::services().reset();
     }
