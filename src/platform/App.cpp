@@ -50,7 +50,7 @@ void printHelp(const AppHooks& hooks, const char* argv0) {
         "  --frame-report FILE at exit, write JSON of the update, draw and frame times\n"
         "  --startup-report FILE  at exit, write JSON of the start-up times and peak memory\n\n"
         "Script commands: wait MS, tap X Y, drag X1 Y1 X2 Y2 MS, key NAME, suspend, resume,\n"
-        "screenshot FILE, dump FILE|-, quit; # starts a comment.\n");
+        "screenshot FILE, dump FILE|-, expect scene NAME, quit; # starts a comment.\n");
     if (!hooks.extraHelp.empty()) std::printf("%s\n", hooks.extraHelp.c_str());
 }
 
@@ -153,6 +153,12 @@ public:
             m_rt.injectSystem(SystemEvent::Resume);
         } else if (cmd == "quit") {
             m_rt.quit(0);
+        } else if (cmd == "expect") {
+            // "expect scene NAME": the run fails unless NAME is the current scene.
+            std::string what, name;
+            if (!(in >> what >> name) || what != "scene") return fail(err, "expect wants: scene NAME");
+            const std::string current = m_rt.scenes().currentSceneName();
+            if (current != name) return fail(err, "expected scene " + name + ", found " + current);
         } else if (cmd == "screenshot") {
             std::string file;
             if (!(in >> file)) return fail(err, "screenshot wants FILE");
