@@ -15,9 +15,11 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -143,38 +145,53 @@ private:
     int m_x = kMargin, m_y = kMargin, m_rowH = 0, m_count = 0, m_missing = 0;
 };
 
-// Sets a line in a bitmap font through its metrics file: a check of the offsets and advances.
-SurfacePtr fontSample(const std::string& resDir, const std::string& name, TTF_Font* labelFont) {
+// Sets lines in a bitmap font as the game does: through the metrics file, with the game's space
+// width and its downward shift of a few characters, over a faint baseline.
+SurfacePtr fontSample(const std::string& resDir, const std::string& name, int spaceWidth, TTF_Font* labelFont) {
     std::ifstream in(resDir + "/" + name + ".json");
     nlohmann::json m = nlohmann::json::parse(in, nullptr, false);
     SurfacePtr img(IMG_Load((resDir + "/" + name + ".png").c_str()), SDL_FreeSurface);
     if (m.is_discarded() || !img) return {nullptr, SDL_FreeSurface};
     const int line = m.value("lineHeight", 40);
-    SurfacePtr out(SDL_CreateRGBSurfaceWithFormat(0, kPageW - 2 * kMargin, line * 3 + kLabel, 32, SDL_PIXELFORMAT_RGBA32),
+    const int base = m.value("base", line);
+    const std::map<char, int> shifts{{':', 0}, {',', 14}, {'.', 8}, {'\'', -4}, {'-', 9}};
+    const std::vector<std::vector<std::string>> rows{
+        {"LEVEL 1 - 41", "3/30", "GREAT!", "SCORE: 1,250."},
+        {"LEVEL 17 - NEW RECORD! 1,250/5000 $99 +5%"},
+        {"Aa Oo Uu BCDEFGHIJKMPQRSTVWXYZ"},
+        {"0123456789 '*@():.-?;#/_ IT'S"}};
+    SurfacePtr out(SDL_CreateRGBSurfaceWithFormat(0, kPageW - 2 * kMargin, line * int(rows.size()) + kLabel + 8, 32,
+                                                  SDL_PIXELFORMAT_RGBA32),
                    SDL_FreeSurface);
     SDL_FillRect(out.get(), nullptr, SDL_MapRGBA(out->format, 0x3a, 0x22, 0x22, 255));
     const std::string chars = m.value("chars", std::string());
-    const std::vector<std::string> lines{"LEVEL 17 - NEW RECORD! 1,250/5000 $99 +5%",
-                                         "Aa Oo Uu BCDEFGHIJKMPQRSTVWXYZ 0123456789 '*@():.-?;#/_"};
     SDL_SetSurfaceBlendMode(img.get(), SDL_BLENDMODE_BLEND);
     int y = 0;
-    for (const std::string& text : lines) {
+    for (const auto& texts : rows) {
+        SDL_Rect baseline{0, y + base, out->w, 1};
+        SDL_FillRect(out.get(), &baseline, SDL_MapRGBA(out->format, 0x70, 0x50, 0x50, 255));
         int pen = 8;
-        for (char c : text) {
-            const auto at = chars.find(c);
-            if (c == ' ' || at == std::string::npos) {
-                pen += line / 3;
-                continue;
+        for (const std::string& text : texts) {
+            for (char c : text) {
+                const auto at = chars.find(c);
+                if (c == ' ' || at == std::string::npos) {
+                    pen += spaceWidth;
+                    continue;
+                }
+                const auto& g = m["glyphs"][at];
+                const auto shift = shifts.find(c);
+                SDL_Rect src{g["x"], g["y"], g["w"], g["h"]};
+                SDL_Rect dst{pen + g["ox"].get<int>(),
+                             y + g["oy"].get<int>() + (shift == shifts.end() ? 0 : shift->second), src.w, src.h};
+                SDL_BlitSurface(img.get(), &src, out.get(), &dst);
+                pen += g["adv"].get<int>();
             }
-            const auto& g = m["glyphs"][at];
-            SDL_Rect src{g["x"], g["y"], g["w"], g["h"]};
-            SDL_Rect dst{pen + g["ox"].get<int>(), y + g["oy"].get<int>(), src.w, src.h};
-            SDL_BlitSurface(img.get(), &src, out.get(), &dst);
-            pen += g["adv"].get<int>();
+            pen += 3 * spaceWidth;
         }
         y += line;
     }
-    label(out.get(), labelFont, name + "  (lineHeight " + std::to_string(line) + ")", 8, y + 4);
+    label(out.get(), labelFont, name + "  (lineHeight " + std::to_string(line) + ", image " +
+                                    std::to_string(img->w) + "x" + std::to_string(img->h) + ")", 8, y + 4);
     return out;
 }
 
@@ -235,9 +252,10 @@ int main(int argc, char** argv) {
         pages.add(item);
     }
     pages.flush();
-    for (const char* name : {"SmokyGlass_Big_Red", "SmokyGlass_Big_Gold", "SmokyGlass_Medium_Red",
-                             "SmokyGlass_Medium_Gold"}) {
-        SurfacePtr sample = fontSample(resDir, name, font);
+    const std::pair<const char*, int> bitmapFonts[] = {{"SmokyGlass_Big_Red", 25}, {"SmokyGlass_Big_Gold", 25},
+                                                       {"SmokyGlass_Medium_Red", 20}, {"SmokyGlass_Medium_Gold", 20}};
+    for (const auto& [name, spaceWidth] : bitmapFonts) {
+        SurfacePtr sample = fontSample(resDir, name, spaceWidth, font);
         if (sample)
             pages.addSurface(sample.get());
         else

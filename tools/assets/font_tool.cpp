@@ -15,12 +15,14 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
 
 constexpr const char* kChars = "0123456789AaBCDEFGHIJKLMNOoPQRSTUuVWXYZ'*@():,$.!-%+?;#/_";
-constexpr int kAtlasWidth = 512;
+constexpr int kMinAtlasWidth = 256;
+constexpr int kMaxAtlasWidth = 4096;
 constexpr int kSpacing = 2;
 
 struct Rgb {
@@ -52,6 +54,14 @@ SurfacePtr toRgba(SDL_Surface* s) {
     SurfacePtr owned(s, SDL_FreeSurface);
     if (!s) return {nullptr, SDL_FreeSurface};
     return {SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_RGBA32, 0), SDL_FreeSurface};
+}
+
+int floorHalf(int v) {
+    return v >= 0 ? v / 2 : -((-v + 1) / 2);
+}
+
+int ceilHalf(int v) {
+    return -floorHalf(-v);
 }
 
 Uint8* px(SDL_Surface* s, int x, int y) {
@@ -137,7 +147,7 @@ SDL_Rect alphaBounds(SDL_Surface* s) {
                 y1 = std::max(y1, y);
             }
     if (x1 < 0) return {0, 0, 1, 1};
-    // One clear pixel all round, so the @2x glyph (rendered separately) never gets clipped.
+    // One clear pixel all round, so a filtered glyph never picks up its neighbour's edge.
     x0 = std::max(0, x0 - 1);
     y0 = std::max(0, y0 - 1);
     x1 = std::min(s->w - 1, x1 + 1);
@@ -153,6 +163,73 @@ void blitInto(SDL_Surface* atlas, SDL_Surface* src, int srcX, int srcY, const SD
             if (x < 0 || y < 0 || x >= atlas->w || y >= atlas->h) continue;
             std::copy_n(px(src, sx, sy), 4, px(atlas, x, y));
         }
+}
+
+// The rectangle of a glyph relative to the pen at the top of the line, in 1x pixels. It holds the
+// ink of both renderings: the @2x glyph, rendered on its own from a font twice the size, is not
+// exactly twice the 1x one, and its outline or shadow would be cut off by a rectangle taken from
+// the 1x glyph alone.
+struct Box {
+    int ox = 0, oy = 0, w = 0, h = 0;
+};
+
+Box glyphBox(const Glyph& small, const Glyph& big) {
+    const SDL_Rect a = alphaBounds(small.canvas.get());
+    const SDL_Rect b = alphaBounds(big.canvas.get());
+    const int left2 = b.x - big.originX, top2 = b.y - big.originY;
+    const int left = std::min(a.x - small.originX, floorHalf(left2));
+    const int top = std::min(a.y - small.originY, floorHalf(top2));
+    const int right = std::max(a.x + a.w - small.originX, ceilHalf(left2 + b.w));
+    const int bottom = std::max(a.y + a.h - small.originY, ceilHalf(top2 + b.h));
+    return {left, top, right - left, bottom - top};
+}
+
+struct Atlas {
+    int width = 0, height = 0;  // 0 wide: the glyphs fit no width we allow
+    std::vector<SDL_Point> at;  // top left corner of each glyph rectangle
+};
+
+// Glyphs in rows at one image width; the height is whatever the rows take.
+Atlas packRows(const std::vector<Box>& boxes, int width) {
+    Atlas a;
+    a.width = width;
+    int penX = 0, penY = 0, rowH = 0;
+    for (const Box& b : boxes) {
+        if (b.w > width) return {};
+        if (penX > 0 && penX + b.w > width) {
+            penX = 0;
+            penY += rowH + kSpacing;
+            rowH = 0;
+        }
+        a.at.push_back({penX, penY});
+        penX += b.w + kSpacing;
+        rowH = std::max(rowH, b.h);
+    }
+    a.height = penY + rowH;
+    return a;
+}
+
+// The narrowest power-of-two width at which the image is no taller than it is wide, with the
+// height fitted to the last row, so every rectangle lies inside the image.
+Atlas pack(const std::vector<Box>& boxes) {
+    Atlas best;
+    for (int width = kMinAtlasWidth; width <= kMaxAtlasWidth; width *= 2) {
+        Atlas a = packRows(boxes, width);
+        if (a.width == 0) continue;
+        best = std::move(a);
+        if (best.height <= best.width) break;
+    }
+    return best;
+}
+
+// The game shifts these characters by fixed amounts (1x pixels, downwards) after it registers
+// each font; those amounts suit rectangles hung from the top of the line. Writing oy less the
+// shift puts the shifted glyph where the typeface itself places it.
+int gameCharOffset(char c) {
+    constexpr std::pair<char, int> kOffsets[] = {{':', 0}, {',', 14}, {'.', 8}, {'\'', -4}, {'-', 9}};
+    for (const auto& [ch, dy] : kOffsets)
+        if (ch == c) return dy;
+    return 0;
 }
 
 TTF_Font* openAtLineHeight(const char* path, int lineHeight, int outline, int& pointSize) {
@@ -199,45 +276,36 @@ int main(int argc, char** argv) {
     }
 
     const std::string chars = kChars;
-    struct Placed {
-        SDL_Rect rect;
-        int ox, oy, adv;
-    };
     std::vector<Glyph> small, big;
-    std::vector<Placed> placed;
-    int penX = 0, penY = 0, rowH = 0;
+    std::vector<Box> boxes;
     for (char c : chars) {
         const Uint32 ch = static_cast<unsigned char>(c);
         small.push_back(renderGlyph(font1, ch, outline, shadow, style));
         big.push_back(renderGlyph(font2, ch, outline * 2, shadow * 2, style));
-        Glyph& g = small.back();
-        if (!g.canvas || !big.back().canvas) {
+        if (!small.back().canvas || !big.back().canvas) {
             std::fprintf(stderr, "cannot render '%c': %s\n", c, TTF_GetError());
             return 1;
         }
-        const SDL_Rect b = alphaBounds(g.canvas.get());
-        if (penX + b.w > kAtlasWidth) {
-            penX = 0;
-            penY += rowH + kSpacing;
-            rowH = 0;
-        }
-        placed.push_back({{penX, penY, b.w, b.h}, b.x - g.originX, b.y - g.originY, g.advance});
-        penX += b.w + kSpacing;
-        rowH = std::max(rowH, b.h);
+        boxes.push_back(glyphBox(small.back(), big.back()));
     }
-    const int atlasH = penY + rowH;
+    const Atlas atlas = pack(boxes);
+    if (atlas.width == 0) {
+        std::fprintf(stderr, "glyphs of %s do not fit a %d wide image\n", name.c_str(), kMaxAtlasWidth);
+        return 1;
+    }
 
-    SurfacePtr atlas1 = makeCanvas(kAtlasWidth, atlasH);
-    SurfacePtr atlas2 = makeCanvas(kAtlasWidth * 2, atlasH * 2);
+    SurfacePtr atlas1 = makeCanvas(atlas.width, atlas.height);
+    SurfacePtr atlas2 = makeCanvas(atlas.width * 2, atlas.height * 2);
     nlohmann::json glyphs = nlohmann::json::array();
     for (std::size_t i = 0; i < chars.size(); ++i) {
-        const Placed& p = placed[i];
-        const int penAtlasX = p.rect.x - p.ox, penAtlasY = p.rect.y - p.oy;
-        blitInto(atlas1.get(), small[i].canvas.get(), penAtlasX - small[i].originX, penAtlasY - small[i].originY, p.rect);
-        const SDL_Rect r2{p.rect.x * 2, p.rect.y * 2, p.rect.w * 2, p.rect.h * 2};
-        blitInto(atlas2.get(), big[i].canvas.get(), penAtlasX * 2 - big[i].originX, penAtlasY * 2 - big[i].originY, r2);
-        glyphs.push_back({{"x", p.rect.x}, {"y", p.rect.y}, {"w", p.rect.w}, {"h", p.rect.h},
-                          {"ox", p.ox}, {"oy", p.oy}, {"adv", p.adv}});
+        const Box& b = boxes[i];
+        const SDL_Rect r1{atlas.at[i].x, atlas.at[i].y, b.w, b.h};
+        const int penX = r1.x - b.ox, penY = r1.y - b.oy;
+        blitInto(atlas1.get(), small[i].canvas.get(), penX - small[i].originX, penY - small[i].originY, r1);
+        const SDL_Rect r2{r1.x * 2, r1.y * 2, r1.w * 2, r1.h * 2};
+        blitInto(atlas2.get(), big[i].canvas.get(), penX * 2 - big[i].originX, penY * 2 - big[i].originY, r2);
+        glyphs.push_back({{"x", r1.x}, {"y", r1.y}, {"w", r1.w}, {"h", r1.h}, {"ox", b.ox},
+                          {"oy", b.oy - gameCharOffset(chars[i])}, {"adv", small[i].advance}});
     }
 
     const std::string png1 = outDir + "/" + name + ".png";
@@ -247,8 +315,8 @@ int main(int argc, char** argv) {
         return 1;
     }
     const nlohmann::json metrics{{"image", name + ".png"},
-                                 {"width", kAtlasWidth},
-                                 {"height", atlasH},
+                                 {"width", atlas.width},
+                                 {"height", atlas.height},
                                  {"lineHeight", TTF_FontHeight(font1) + 2 * outline},
                                  {"base", TTF_FontAscent(font1) + outline},
                                  {"chars", chars},

@@ -150,38 +150,97 @@ TEST(MoreGames, MaskIsAPngWithA2xTwin) {
     EXPECT_EQ(two->h, 2 * one->h);
 }
 
-class BitmapFont : public ::testing::TestWithParam<const char*> {};
+// What the game does to every font right after registering it: these characters move down by so
+// many 1x pixels.
+const std::map<char, int> kGameCharOffsets{{':', 0}, {',', 14}, {'.', 8}, {'\'', -4}, {'-', 9}};
+
+struct Rect {
+    int x, y, w, h;
+};
+
+class BitmapFont : public ::testing::TestWithParam<const char*> {
+protected:
+    void SetUp() override {
+        name = GetParam();
+        m = readJson(kRes + "/" + name + ".json");
+        ASSERT_FALSE(m.is_discarded()) << name;
+        chars = m.value("chars", std::string());
+        ASSERT_EQ(m["glyphs"].size(), chars.size()) << name;
+    }
+    Rect rect(std::size_t i) const {
+        const auto& g = m["glyphs"][i];
+        return {g["x"], g["y"], g["w"], g["h"]};
+    }
+    // Where the game draws the glyph of c: its rectangle's top and height below the top of the line.
+    std::pair<float, float> placed(char c) const {
+        const auto at = chars.find(c);
+        EXPECT_NE(at, std::string::npos) << c;
+        const auto& g = m["glyphs"][at];
+        const auto off = kGameCharOffsets.find(c);
+        return {g["oy"].get<float>() + (off == kGameCharOffsets.end() ? 0 : off->second), g["h"].get<float>()};
+    }
+    std::string name, chars;
+    nlohmann::json m;
+};
 
 TEST_P(BitmapFont, HasOneGlyphPerCharacterInsideItsImage) {
-    const std::string name = GetParam();
-    const nlohmann::json m = readJson(kRes + "/" + name + ".json");
-    ASSERT_FALSE(m.is_discarded()) << name;
     EXPECT_EQ(m["image"], name + ".png");
-    EXPECT_EQ(m["chars"], "0123456789AaBCDEFGHIJKLMNOoPQRSTUuVWXYZ'*@():,$.!-%+?;#/_");
+    EXPECT_EQ(chars, "0123456789AaBCDEFGHIJKLMNOoPQRSTUuVWXYZ'*@():,$.!-%+?;#/_");
     const auto one = pngSize(kRes + "/" + name + ".png");
     const auto two = pngSize(kRes + "/" + name + "@2x.png");
     ASSERT_TRUE(one && two) << name;
     EXPECT_EQ(m["width"].get<std::uint32_t>(), one->w);
     EXPECT_EQ(m["height"].get<std::uint32_t>(), one->h);
-    EXPECT_EQ(two->w, 2 * one->w);
-    EXPECT_EQ(two->h, 2 * one->h);
-    const auto& glyphs = m["glyphs"];
-    ASSERT_EQ(glyphs.size(), m["chars"].get<std::string>().size());
-    for (std::size_t i = 0; i < glyphs.size(); ++i) {
-        const auto& g = glyphs[i];
-        const int x = g["x"], y = g["y"], w = g["w"], h = g["h"];
-        EXPECT_TRUE(x >= 0 && y >= 0 && w > 0 && h > 0 && x + w <= int(one->w) && y + h <= int(one->h))
-            << name << " glyph " << i;
-        EXPECT_GT(g["adv"].get<int>(), 0) << name << " glyph " << i;
-        const int oy = g["oy"];
-        EXPECT_TRUE(oy + h > 0 && oy < m["lineHeight"].get<int>()) << name << " glyph " << i << " lies off its line";
+    ASSERT_EQ(two->w, 2 * one->w) << name << "@2x";
+    ASSERT_EQ(two->h, 2 * one->h) << name << "@2x";
+    // The renderer cuts each glyph from the 1x or the @2x image by its rectangle, doubled for @2x.
+    for (const auto& [scale, size] : {std::pair{1, *one}, std::pair{2, *two}}) {
+        for (std::size_t i = 0; i < chars.size(); ++i) {
+            const Rect r = rect(i);
+            EXPECT_TRUE(r.w > 0 && r.h > 0) << name << " '" << chars[i] << "'";
+            EXPECT_GE(r.x, 0) << name << " '" << chars[i] << "'";
+            EXPECT_GE(r.y, 0) << name << " '" << chars[i] << "'";
+            EXPECT_LE(std::uint32_t((r.x + r.w) * scale), size.w) << name << " @" << scale << "x '" << chars[i] << "'";
+            EXPECT_LE(std::uint32_t((r.y + r.h) * scale), size.h) << name << " @" << scale << "x '" << chars[i] << "'";
+        }
     }
+    for (std::size_t i = 0; i < chars.size(); ++i)
+        for (std::size_t j = i + 1; j < chars.size(); ++j) {
+            const Rect a = rect(i), b = rect(j);
+            EXPECT_FALSE(a.x < b.x + b.w && b.x < a.x + a.w && a.y < b.y + b.h && b.y < a.y + a.h)
+                << name << " '" << chars[i] << "' overlaps '" << chars[j] << "'";
+        }
     const int line = m["lineHeight"];
+    for (std::size_t i = 0; i < chars.size(); ++i) {
+        EXPECT_GT(m["glyphs"][i]["adv"].get<int>(), 0) << name << " '" << chars[i] << "'";
+        const auto [top, h] = placed(chars[i]);
+        EXPECT_TRUE(top + h > 0 && top < line) << name << " '" << chars[i] << "' lies off its line";
+    }
     const bool big = name.find("Big") != std::string::npos;
     EXPECT_GE(line, big ? 64 : 40) << name;
     EXPECT_LE(line, big ? 72 : 48) << name;
     EXPECT_GT(m["base"].get<int>(), 0);
     EXPECT_LT(m["base"].get<int>(), line);
+}
+
+// With the game's shifts added, the shifted characters sit where the typeface puts them: the
+// hyphen at the middle of the x-height (not on the baseline), the period and colon on the
+// baseline, the apostrophe at cap height, the comma starting where the period does.
+TEST_P(BitmapFont, ShiftedCharactersSitWhereTheTypefacePutsThem) {
+    enum Edge { Top, Middle, Bottom };
+    struct Case {
+        char c, reference;
+        Edge edge;
+    };
+    const Case cases[] = {{'-', 'o', Middle}, {'.', 'H', Bottom}, {':', 'H', Bottom},
+                          {'\'', 'H', Top},  {',', '.', Top}};
+    auto at = [&](char c, Edge e) {
+        const auto [top, h] = placed(c);
+        return e == Top ? top : e == Middle ? top + h / 2 : top + h;
+    };
+    for (const Case& k : cases)
+        EXPECT_NEAR(at(k.c, k.edge), at(k.reference, k.edge), 2.0f) << name << " '" << k.c << "' against '"
+                                                                    << k.reference << "'";
 }
 
 INSTANTIATE_TEST_SUITE_P(Fonts, BitmapFont,
