@@ -287,11 +287,11 @@ std::string StringTable::formatPattern(const std::string& pattern,
             out += c;
             continue;
         }
-        char spec = pattern[i + 1];
-        if (spec == '%') {
+        char conv = pattern[i + 1];
+        if (conv == '%') {
             out += '%';
             ++i;
-        } else if (spec == 'd' || spec == 'i' || spec == 's') {
+        } else if (conv == 'd' || conv == 'i' || conv == 's') {
             if (next != args.end()) out += (next++)->text();
             ++i;
         } else {

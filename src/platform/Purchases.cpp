@@ -89,7 +89,7 @@ StoreMode storeModeFromName(const std::string& name) {
     return StoreMode::Normal;
 }
 
-// The part of the simulator that answers arriving after it was destroyed can still reach.
+// What answers arriving after the simulator was destroyed can still reach.
 struct StoreSimulator::Shared {
     StoreSimulator* owner = nullptr;
     TransactionListener listener;

@@ -415,8 +415,8 @@ void Renderer::quad(const Texture* tex, Bounds src, const Vec2 corners[4], Color
     Vec2 c[4] = {corners[0], corners[1], corners[2], corners[3]};
     const float tw = float(std::max(1, tex->w)), th = float(std::max(1, tex->h));
     if (src.width() > 0 && src.height() > 0) {
-        // A frame reaching past its picture (a glyph cut by the sheet's edge) keeps the part
-        // that exists, where it would have been: SDL refuses coordinates outside the picture.
+        // A frame reaching past its picture (a glyph cut by the sheet's edge) keeps what
+        // exists where it would have been: SDL refuses coordinates outside the picture.
         const Bounds in{std::max(src.xMin, 0.f), std::max(src.yMin, 0.f), std::min(src.xMax, tw),
                         std::min(src.yMax, th)};
         if (in.xMax <= in.xMin || in.yMax <= in.yMin) return;

@@ -26,7 +26,7 @@ public:
     int64_t movedToNewRankXP = 0;
     float x0 = 0, y0 = 0;
 
-    // The part of the gain in progress that the progress record does not hold yet.
+    // How much of the gain in progress the progress record does not hold yet.
     struct Pending;
     std::shared_ptr<Pending> pending;
 

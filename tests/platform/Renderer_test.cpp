@@ -81,8 +81,8 @@ TEST_F(RendererTest, AFrameOfOnlyTexturedQuadsIsInTheScreenshot) {
     picture({0, 255, 0}, 800, 200, 33, 33, 33);
     const std::string file = shot("textured_only");
     expectNear(pngPixel(file, 200, 200), {255, 0, 0}, "first picture");
-    expectNear(pngPixel(file, 600, 380), {0, 0, 255}, "the part of the frame inside its picture");
-    expectNear(pngPixel(file, 600, 420), {0, 0, 0}, "the part past the picture");
+    expectNear(pngPixel(file, 600, 380), {0, 0, 255}, "what of the frame lies inside its picture");
+    expectNear(pngPixel(file, 600, 420), {0, 0, 0}, "what lies past the picture");
     expectNear(pngPixel(file, 800, 200), {0, 255, 0}, "third picture");
     expectNear(pngPixel(file, 10, 10), {0, 0, 0}, "background");
     EXPECT_EQ(runtime->renderer()->failedDraws(), 0);
