@@ -7,7 +7,8 @@
 #include <map>
 #include <set>
 
-#include <unistd.h>
+#include "support/levelRows.h"
+#include "support/tempFolder.h"
 
 namespace {
 
@@ -28,24 +29,10 @@ LevelRecord baseLevel(std::vector<int> conds, int steps, int minScore) {
 
 // A board from rows of text: 'o' a Point, '#' a Block, 's' a Point with a stain.
 LevelRecord boardOf(const std::vector<std::string>& rows) {
-    LevelRecord l;
-    const int nr = int(rows.size()), nc = int(rows[0].size());
-    l.size = {nc, nr};
+    LevelRecord l = support::levelFromRows(rows, [](LevelCell& cell, char ch) {
+        if (ch == 's') cell.taintId = 0;
+    });
     l.conds = {SC.Steps};
-    for (int c = 1; c <= nc; ++c) {
-        std::vector<LevelCell> col;
-        for (int r = 1; r <= nr; ++r) {
-            const char ch = rows[size_t(r - 1)][size_t(c - 1)];
-            LevelCell cell;
-            cell.col = c;
-            cell.row = r;
-            cell.index = (r - 1) * nc + c;
-            cell.type = ch == '#' ? Consts::cellType.Block : Consts::cellType.Point;
-            if (ch == 's') cell.taintId = 0;
-            col.push_back(cell);
-        }
-        l.grid.push_back(col);
-    }
     return l;
 }
 
@@ -63,16 +50,8 @@ struct PinnedClock {
     ~PinnedClock() { pf::setWallClockOverride(std::nullopt); }
 };
 
-struct TempDir {
-    fs::path path;
-    TempDir() {
-        static int count = 0;
-        path = fs::temp_directory_path() /
-               ("gd_levels_" + std::to_string(::getpid()) + "_" + std::to_string(++count));
-        fs::remove_all(path);
-        fs::create_directories(path);
-    }
-    ~TempDir() { fs::remove_all(path); }
+struct TempDir : support::TempFolder {
+    TempDir() : TempFolder("gd_levels_") {}
 };
 
 }  // namespace
@@ -167,7 +146,7 @@ TEST(LevelBuilder, GeneratedLevelsKeepTheirRules) {
     TempDir dir;
     for (int64_t t : {int64_t(1714000000), int64_t(1800000123)}) {
         PinnedClock clock(t);
-        LevelBuilder b({"", dir.path.string()});
+        LevelBuilder b({"", dir.path().string()});
         std::vector<LevelRecord> levels = b.run();
         ASSERT_EQ(levels.size(), 240u);
         std::set<std::string> layouts;
@@ -198,7 +177,7 @@ TEST(LevelBuilder, GeneratedLevelsKeepTheirRules) {
                         key += std::to_string(c.col) + "x" + std::to_string(c.row) + "_";
             EXPECT_TRUE(layouts.insert(key).second) << "layout used twice at level " << n;
             // Each level was written as it was made and reads back the same.
-            auto back = LevelBuilder::readLevelFile(dir.path.string(), n);
+            auto back = LevelBuilder::readLevelFile(dir.path().string(), n);
             ASSERT_TRUE(back) << n;
             EXPECT_EQ(back->toJson(), l.toJson());
         }
@@ -280,9 +259,9 @@ TEST(LevelBuilder, LevelFileRoundTripAndMalformedFiles) {
 class LevelsCheck : public ::testing::Test {
 protected:
     void SetUp() override {
-        fs::create_directories(res.path / "res/levels");
+        fs::create_directories(res.path() / "res/levels");
         PinnedClock clock(1714000000);
-        LevelBuilder b({"", (res.path / "res/levels").string()});
+        LevelBuilder b({"", (res.path() / "res/levels").string()});
         levels = b.run();
     }
     std::string read(const fs::path& p) { return pf::Storage::readFile(p.string()).value_or(""); }
@@ -292,9 +271,9 @@ protected:
 };
 
 TEST_F(LevelsCheck, ReportWithoutBestResultsAndNothingRewritten) {
-    LevelBuilder b({res.path.string(), docs.path.string()});
+    LevelBuilder b({res.path().string(), docs.path().string()});
     b.existingLevelsCheck(LevelBuilder::BestResultLookup{});
-    const std::string report = read(docs.path / "levelsCheck.txt");
+    const std::string report = read(docs.path() / "levelsCheck.txt");
     EXPECT_EQ(report, b.lastReport());
     std::string first = "Level: 1 pack1 L1 isOK? true\nconds ";
     for (int c : levels[0].conds)
@@ -302,7 +281,7 @@ TEST_F(LevelsCheck, ReportWithoutBestResultsAndNothingRewritten) {
     first += "\n\n";
     EXPECT_EQ(report.substr(0, first.size()), first);
     EXPECT_NE(report.find("Level: 240 pack8 L30 isOK? true\n"), std::string::npos);
-    for (int n = 1; n <= 240; ++n) EXPECT_FALSE(fs::exists(docs.path / LevelBuilder::levelFileName(n)));
+    for (int n = 1; n <= 240; ++n) EXPECT_FALSE(fs::exists(docs.path() / LevelBuilder::levelFileName(n)));
 }
 
 TEST_F(LevelsCheck, BestResultsTightenTheLevelAndTheReportSaysHow) {
@@ -312,15 +291,15 @@ TEST_F(LevelsCheck, BestResultsTightenTheLevelAndTheReportSaysHow) {
     l.steps = 20;
     l.minScore = 30;
     l.queueSize = 12;
-    ASSERT_TRUE(LevelBuilder::writeLevelFile((res.path / "res/levels").string(), l, 1));
+    ASSERT_TRUE(LevelBuilder::writeLevelFile((res.path() / "res/levels").string(), l, 1));
     // Level 2 gets only a queue change.
     LevelRecord l2 = levels[1];
     l2.conds = {SC.Score};
     l2.minScore = 100;
     l2.queueSize = 20;
-    ASSERT_TRUE(LevelBuilder::writeLevelFile((res.path / "res/levels").string(), l2, 2));
+    ASSERT_TRUE(LevelBuilder::writeLevelFile((res.path() / "res/levels").string(), l2, 2));
 
-    LevelBuilder b({res.path.string(), docs.path.string()});
+    LevelBuilder b({res.path().string(), docs.path().string()});
     b.existingLevelsCheck([](int p, int lv) -> std::optional<LevelBestResult> {
         if (p == 1 && lv == 1) return LevelBestResult{45, 40, 12, 8};
         if (p == 1 && lv == 2) return LevelBestResult{60, 1000000, 1000, 9};
@@ -346,19 +325,19 @@ TEST_F(LevelsCheck, BestResultsTightenTheLevelAndTheReportSaysHow) {
     EXPECT_NE(report.find("Play Data: score 60 qLeft 9\n score Diff -40 qLeft 9\nModify Queue Size: 20 to "),
               std::string::npos);
 
-    auto w1 = LevelBuilder::readLevelFile(docs.path.string(), 1);
+    auto w1 = LevelBuilder::readLevelFile(docs.path().string(), 1);
     ASSERT_TRUE(w1);
     EXPECT_EQ(w1->minScore, 39);
     EXPECT_EQ(w1->steps, 12);
     EXPECT_GE(w1->queueSize, 12 - 8);
     EXPECT_LE(w1->queueSize, 12 - 8 + 4);
     // The queue size alone is reason enough to rewrite a level.
-    auto w2 = LevelBuilder::readLevelFile(docs.path.string(), 2);
+    auto w2 = LevelBuilder::readLevelFile(docs.path().string(), 2);
     ASSERT_TRUE(w2);
     EXPECT_EQ(w2->minScore, 100);
     EXPECT_GE(w2->queueSize, 11);
     EXPECT_LE(w2->queueSize, 15);
-    EXPECT_FALSE(fs::exists(docs.path / "L3.json"));
+    EXPECT_FALSE(fs::exists(docs.path() / "L3.json"));
 }
 
 TEST_F(LevelsCheck, BrokenLevelIsReplacedAtOnce) {
@@ -369,12 +348,12 @@ TEST_F(LevelsCheck, BrokenLevelIsReplacedAtOnce) {
     l.grid[1][0].type = Consts::cellType.Block;
     l.grid[0][1].type = Consts::cellType.Block;
     ASSERT_FALSE(LevelBuilder::taintCheck(l));
-    ASSERT_TRUE(LevelBuilder::writeLevelFile((res.path / "res/levels").string(), l, 5));
+    ASSERT_TRUE(LevelBuilder::writeLevelFile((res.path() / "res/levels").string(), l, 5));
     PinnedClock clock(1714000500);
-    LevelBuilder b({res.path.string(), docs.path.string()});
+    LevelBuilder b({res.path().string(), docs.path().string()});
     b.existingLevelsCheck(LevelBuilder::BestResultLookup{});
     EXPECT_NE(b.lastReport().find("Level: 5 pack1 L5 isOK? false\n"), std::string::npos);
-    auto w = LevelBuilder::readLevelFile(docs.path.string(), 5);
+    auto w = LevelBuilder::readLevelFile(docs.path().string(), 5);
     ASSERT_TRUE(w);
     EXPECT_TRUE(LevelBuilder::taintCheck(*w));
     EXPECT_EQ(w->cols(), 4);  // pack 1 serves as band 1

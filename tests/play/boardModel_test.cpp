@@ -5,40 +5,23 @@
 #include <string>
 #include <vector>
 
+#include "support/levelRows.h"
+
 namespace {
 
-// A level from rows of text: a digit is a candy kind, '.' an empty cell, '#' a hole.
-// Stains are given separately as (col, row, taintId).
-struct Stain {
-    int col, row, taintId;
-};
+using support::Stain;
 
+// A level from rows of text: a digit is a candy kind, '.' an empty cell, '#' a hole.
 LevelRecord makeLevel(const std::vector<std::string>& rows, std::vector<Stain> stains = {},
                       int colorNum = 7) {
-    LevelRecord l;
-    const int nr = int(rows.size()), nc = int(rows[0].size());
-    l.size = {nc, nr};
+    LevelRecord l = support::levelFromRows(rows);
     l.conds = {Consts::stopConds.Steps};
     l.colorNum = colorNum;
     l.steps = 20;
     l.minScore = 10;
     l.queueSize = 4;
     l.queueSeed = 12345;
-    for (int c = 1; c <= nc; ++c) {
-        std::vector<LevelCell> col;
-        for (int r = 1; r <= nr; ++r) {
-            const char ch = rows[size_t(r - 1)][size_t(c - 1)];
-            LevelCell cell;
-            cell.col = c;
-            cell.row = r;
-            cell.index = (r - 1) * nc + c;
-            cell.type = ch == '#' ? Consts::cellType.Block : Consts::cellType.Point;
-            cell.id = ch >= '1' && ch <= '9' ? ch - '0' : 0;
-            col.push_back(cell);
-        }
-        l.grid.push_back(col);
-    }
-    for (const Stain& s : stains) l.grid[size_t(s.col - 1)][size_t(s.row - 1)].taintId = s.taintId;
+    support::addStains(l, stains);
     l.stepsLimit = 20;
     return l;
 }

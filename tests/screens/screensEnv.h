@@ -5,8 +5,6 @@
 // and a stand-in game scene that records the level it was entered with.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -31,6 +29,8 @@
 #include "state/DBManager.h"
 #include "state/character.h"
 #include "state/user.h"
+#include "support/freshSave.h"
+#include "support/headlessWorld.h"
 #include "ui/GameScene.h"
 #include "ui/sceneFlow.h"
 #include "ui/utils.h"
@@ -55,11 +55,8 @@ public:
     void enter(const pf::SceneParams&) override { setCurrentScene(this); }
 };
 
-class ScreensTest : public ::testing::Test {
+class ScreensTest : public ::testing::Test, protected support::HeadlessWorld {
 protected:
-    std::filesystem::path dir;
-    std::unique_ptr<pf::Runtime> rt;
-    std::unique_ptr<pf::Audio> audio;
     pf::FakeAlerts* alerts = nullptr;
     pf::FakeAnalytics* analytics = nullptr;
 
@@ -67,38 +64,17 @@ protected:
         const std::filesystem::path res = GD_TEST_RESOURCE_DIR;
         if (!std::filesystem::exists(res / "assets.json") || !std::filesystem::exists(res / "res/levels/L1.json"))
             GTEST_SKIP() << "the resource folder is not built";
-        static int counter = 0;
-        dir = std::filesystem::temp_directory_path() /
-              ("gd_screens_" + std::to_string(::getpid()) + "_" + std::to_string(++counter));
-        std::filesystem::create_directories(dir / "docs");
-
-        pf::RuntimeDef def;
-        def.headless = true;
+        open("gd_screens_");
+        pf::RuntimeDef def = runtimeDef();
         def.resourceDir = res.string();
-        def.documentsDir = (dir / "docs").string();
-        def.tempDir = (dir / "tmp").string();
-        rt = std::make_unique<pf::Runtime>(def);
-        audio = std::make_unique<pf::Audio>(*rt);
-
-        AppState = AppStateRecord();
-        AppState.screenW = rt->metrics().screenW;
-        AppState.screenH = rt->metrics().screenH;
-        AppState.sceneX = rt->metrics().sceneX;
-        AppState.sceneY = rt->metrics().sceneY;
-        AppState.maxContentX = pf::kContentWidth - rt->metrics().sceneX;
-        AppState.maxContentY = pf::kContentHeight - rt->metrics().sceneY;
+        start(def);
         AppState.appStart = false;
-        consts.setScreenSize(AppState.screenW, AppState.screenH);
         assetLoader.loadTable(rt->resourcePath("assets.json"));
         registerBitmapFonts();
         music.reset();
         music.init();
 
-        DBManager.detach();
-        DBManager.settings() = SavedSettings{};
-        DBManager.setFilePath((dir / "docs" / "glimmerdewDB.json").string());
-        character = ProgressRecord{};
-        user = AccountRecord{};
+        support::freshSave(saveFile());
 
         pf::services().reset();
         auto a = std::make_unique<pf::FakeAlerts>();
@@ -137,25 +113,13 @@ protected:
         startupSteps() = {};
         pf::services().reset();
         DBManager.setFilePath("");
-        audio.reset();
-        rt.reset();
-        std::error_code ec;
-        std::filesystem::remove_all(dir, ec);
+        close();
     }
 
-    void go(const std::string& name, pf::SceneParams params = {}) {
-        pf::GotoOptions o;
-        o.params = std::move(params);
-        rt->scenes().gotoScene(name, o);
-    }
     std::string scene() const { return rt->scenes().currentSceneName(); }
     template <class T>
     T* page() const {
         return dynamic_cast<T*>(rt->scenes().currentScene());
-    }
-    void tap(float x, float y) {
-        rt->injectTouch(pf::TouchPhase::Began, x, y);
-        rt->injectTouch(pf::TouchPhase::Ended, x, y);
     }
     void tapCentre(const pf::DisplayObject& o) {
         const pf::Bounds b = o.contentBounds();

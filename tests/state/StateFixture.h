@@ -3,14 +3,16 @@
 // and a pinned wall clock.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "platform/Storage.h"
 #include "state/DBManager.h"
 #include "state/character.h"
 #include "state/user.h"
+#include "support/freshSave.h"
+#include "support/tempFolder.h"
 
 class StateTest : public ::testing::Test {
 protected:
@@ -21,24 +23,17 @@ protected:
     virtual std::filesystem::path baseFolder() const { return std::filesystem::temp_directory_path(); }
 
     void SetUp() override {
-        std::string pattern = (baseFolder() / "gd-state-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        m_dir = pattern;
-        DBManager.detach();
-        DBManager.settings() = SavedSettings{};
-        DBManager.setFilePath(path());
-        character = ProgressRecord{};
-        user = AccountRecord{};
+        m_folder.emplace("gd-state-", baseFolder());
+        ASSERT_FALSE(m_folder->path().empty());
+        m_dir = m_folder->path().string();
+        support::freshSave(path());
         pf::setWallClockOverride(kNow);
     }
 
     void TearDown() override {
         pf::setWallClockOverride(std::nullopt);
-        DBManager.settings() = SavedSettings{};
-        character = ProgressRecord{};
-        user = AccountRecord{};
-        std::error_code ec;
-        std::filesystem::remove_all(m_dir, ec);
+        support::clearRecords();
+        m_folder.reset();
     }
 
     std::string path() const { return m_dir + "/glimmerdewDB.json"; }
@@ -49,11 +44,12 @@ protected:
     }
     // Forgets the in-memory state and loads the file again, as a new launch would.
     void relaunch() {
-        DBManager.settings() = SavedSettings{};
-        character = ProgressRecord{};
-        user = AccountRecord{};
+        support::clearRecords();
         DBManager.loadGame();
     }
 
     std::string m_dir;
+
+private:
+    std::optional<support::TempFolder> m_folder;
 };
