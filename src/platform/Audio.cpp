@@ -10,6 +10,7 @@
 #include <fstream>
 #include <iterator>
 #include <mutex>
+#include <set>
 
 #include "platform/Runtime.h"
 
@@ -140,6 +141,12 @@ public:
     // Decoded samples (may be null for the headless backend) and the real duration; false
     // when the file cannot be used.
     virtual bool decode(const std::string& path, std::shared_ptr<void>& data, double& durationMs) = 0;
+    // A music track, opened for playing from the file as it sounds; by default decoded like a sound.
+    virtual bool openStream(const std::string& path, std::shared_ptr<void>& data, double& durationMs) {
+        return decode(path, data, durationMs);
+    }
+    // The channel whose stream the backend would cut short to play another one (0: none).
+    virtual int streamChannel() const { return 0; }
     virtual void play(int channel, const Sound& s, double fadeMs, double now) = 0;
     virtual void halt(int channel) = 0;
     virtual void pause(int channel, double now) = 0;
@@ -196,13 +203,30 @@ private:
     std::vector<Ch> m_ch;
 };
 
-// SDL_mixer's finished-callback has no user pointer; the one open mixer backend routes it here.
+// SDL_mixer's finished-callbacks have no user pointer; the one open mixer backend routes them here.
 std::mutex g_mixerMutex;
 FinishFn* g_mixerFinish = nullptr;
+int g_musicChannel = 0;  // the channel whose stream is on the mixer's music voice
 
 void SDLCALL mixerChannelFinished(int mixChannel) {
     std::lock_guard<std::mutex> lock(g_mixerMutex);
     if (g_mixerFinish) (*g_mixerFinish)(mixChannel + 1);
+}
+
+void SDLCALL mixerMusicFinished() {
+    std::lock_guard<std::mutex> lock(g_mixerMutex);
+    if (g_mixerFinish && g_musicChannel > 0) (*g_mixerFinish)(g_musicChannel);
+}
+
+// Open tracks, freed when the mixer closes; a handle let go after that frees nothing.
+std::set<Mix_Music*> g_openMusic;
+
+std::shared_ptr<void> musicHandle(Mix_Music* m) {
+    g_openMusic.insert(m);
+    return std::shared_ptr<void>(m, [](void* p) {
+        auto* music = static_cast<Mix_Music*>(p);
+        if (g_openMusic.erase(music)) Mix_FreeMusic(music);
+    });
 }
 
 class MixerBackend final : public AudioBackend {
@@ -217,28 +241,33 @@ public:
         }
         auto b = std::unique_ptr<MixerBackend>(new MixerBackend());
         Mix_AllocateChannels(channels);
+        b->m_volumes.assign(size_t(channels) + 1, 1.f);
         Mix_QuerySpec(&b->m_freq, &b->m_format, &b->m_outChannels);
         {
             std::lock_guard<std::mutex> lock(g_mixerMutex);
             g_mixerFinish = &b->onFinish;
         }
         Mix_ChannelFinished(mixerChannelFinished);
+        Mix_HookMusicFinished(mixerMusicFinished);
         return b;
     }
     ~MixerBackend() override {
         Mix_ChannelFinished(nullptr);
+        Mix_HookMusicFinished(nullptr);
         {
             std::lock_guard<std::mutex> lock(g_mixerMutex);
             g_mixerFinish = nullptr;
+            g_musicChannel = 0;
         }
         Mix_HaltChannel(-1);
+        Mix_HaltMusic();
+        for (Mix_Music* m : g_openMusic) Mix_FreeMusic(m);
+        g_openMusic.clear();
         Mix_CloseAudio();
         Mix_Quit();
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
     }
     bool decode(const std::string& path, std::shared_ptr<void>& data, double& durationMs) override {
-        // Every track is decoded whole into a chunk: Mix_PlayMusic has a single music stream,
-        // and each kind of music needs its own channel.
         Mix_Chunk* chunk = Mix_LoadWAV(path.c_str());
         if (!chunk) return false;
         const int frameBytes = (SDL_AUDIO_BITSIZE(m_format) / 8) * m_outChannels;
@@ -246,22 +275,84 @@ public:
         data = std::shared_ptr<void>(chunk, [](void* c) { Mix_FreeChunk(static_cast<Mix_Chunk*>(c)); });
         return true;
     }
+    // A track decoded whole would hold about 10 MB a minute; streamed, only the decoder's
+    // buffers stay. The mixer has one music voice, so one stream sounds at a time, on the
+    // channel that started it.
+    bool openStream(const std::string& path, std::shared_ptr<void>& data, double& durationMs) override {
+        Mix_Music* m = Mix_LoadMUS(path.c_str());
+        if (!m) return false;
+        durationMs = std::max(0.0, Mix_MusicDuration(m) * 1000.0);
+        if (durationMs <= 0) durationMs = Audio::fileDurationMs(path);
+        data = musicHandle(m);
+        return true;
+    }
+    int streamChannel() const override { return m_music; }
     void play(int c, const Sound& s, double fadeMs, double) override {
+        if (s.isStream) {
+            auto* music = static_cast<Mix_Music*>(s.data.get());
+            if (!music) return;
+            if (m_music) halt(m_music);
+            setMusicChannel(c);
+            applyMusicVolume();
+            if (Mix_FadeInMusic(music, 0, fadeMs > 0 ? int(fadeMs) : 0) != 0) setMusicChannel(0);
+            return;
+        }
         auto* chunk = static_cast<Mix_Chunk*>(s.data.get());
         if (!chunk) return;
+        if (c == m_music) halt(c);
         if (fadeMs > 0) Mix_FadeInChannel(c - 1, chunk, 0, int(fadeMs));
         else Mix_PlayChannel(c - 1, chunk, 0);
     }
-    void halt(int c) override { Mix_HaltChannel(c - 1); }
-    void pause(int c, double) override { Mix_Pause(c - 1); }
-    void resume(int c, double) override { Mix_Resume(c - 1); }
-    bool busy(int c) const override { return Mix_Playing(c - 1) != 0; }
-    bool paused(int c) const override { return Mix_Playing(c - 1) && Mix_Paused(c - 1); }
-    void setVolume(int c, float v) override { Mix_Volume(c - 1, int(std::lround(v * MIX_MAX_VOLUME))); }
-    void setMaster(float v) override { Mix_MasterVolume(int(std::lround(v * MIX_MAX_VOLUME))); }
+    void halt(int c) override {
+        if (c == m_music) {
+            Mix_HaltMusic();
+            setMusicChannel(0);
+        }
+        Mix_HaltChannel(c - 1);
+    }
+    void pause(int c, double) override {
+        if (c == m_music) Mix_PauseMusic();
+        else Mix_Pause(c - 1);
+    }
+    void resume(int c, double) override {
+        if (c == m_music) Mix_ResumeMusic();
+        else Mix_Resume(c - 1);
+    }
+    bool busy(int c) const override {
+        return (c == m_music && Mix_PlayingMusic()) || Mix_Playing(c - 1) != 0;
+    }
+    bool paused(int c) const override {
+        if (c == m_music && Mix_PlayingMusic()) return Mix_PausedMusic() != 0;
+        return Mix_Playing(c - 1) && Mix_Paused(c - 1);
+    }
+    void setVolume(int c, float v) override {
+        if (c >= 1 && c < int(m_volumes.size())) m_volumes[size_t(c)] = v;
+        Mix_Volume(c - 1, int(std::lround(v * MIX_MAX_VOLUME)));
+        if (c == m_music) applyMusicVolume();
+    }
+    void setMaster(float v) override {
+        m_master = v;
+        Mix_MasterVolume(int(std::lround(v * MIX_MAX_VOLUME)));
+        applyMusicVolume();
+    }
 
 private:
     MixerBackend() = default;
+    void setMusicChannel(int c) {
+        std::lock_guard<std::mutex> lock(g_mixerMutex);
+        m_music = c;
+        g_musicChannel = c;
+    }
+    // The mixer's master volume leaves the music voice alone: it gets both factors itself, so a
+    // stream sounds as loud as the same track on a channel would.
+    void applyMusicVolume() {
+        if (!m_music) return;
+        const float v = m_music < int(m_volumes.size()) ? m_volumes[size_t(m_music)] : 1.f;
+        Mix_VolumeMusic(int(std::lround(v * m_master * MIX_MAX_VOLUME)));
+    }
+    int m_music = 0;
+    float m_master = 1;
+    std::vector<float> m_volumes;
     int m_freq = 44100, m_outChannels = 2;
     Uint16 m_format = AUDIO_S16SYS;
 };
@@ -280,27 +371,39 @@ struct Audio::Generations {
 Audio::Audio(Runtime& rt, AudioDef def)
     : m_rt(rt), m_headless(def.headless), m_channels(size_t(std::max(def.channels, 1))),
       m_alive(std::make_shared<int>(0)) {
+    m_gens = std::make_shared<Generations>(m_channels.size() + 1);
+    // The sound device opens when the first sound needs it, not while the first frame waits.
+    if (m_headless) backend();
+    m_rtSerial = m_rt.serial();
+    m_stepper = m_rt.addStepper([this](double) {
+        if (m_backend) m_backend->update(m_rt.now());
+    });
+    m_systemListener = m_rt.addSystemListener([this](SystemEvent e) { onSystem(int(e)); });
+    g_current = this;
+}
+
+AudioBackend& Audio::backend() const {
+    if (m_backend) return *m_backend;
     if (!m_headless) {
         if (auto mixer = MixerBackend::open(channelCount())) m_backend = std::move(mixer);
         else m_headless = true;
     }
     if (!m_backend) m_backend = std::make_unique<HeadlessBackend>(channelCount());
-
-    m_gens = std::make_shared<Generations>(m_channels.size() + 1);
     std::weak_ptr<int> alive = m_alive;
     Runtime* rtp = &m_rt;
     const int count = channelCount();
-    m_backend->onFinish = [gens = m_gens, alive, rtp, count, this](int c) {
+    Audio* self = const_cast<Audio*>(this);
+    m_backend->onFinish = [gens = m_gens, alive, rtp, count, self](int c) {
         if (c < 1 || c > count) return;
         const uint64_t g = gens->v[c].load();
-        rtp->post([alive, this, c, g] {
-            if (!alive.expired()) finished(c, g);
+        rtp->post([alive, self, c, g] {
+            if (!alive.expired()) self->finished(c, g);
         });
     };
-    m_rtSerial = m_rt.serial();
-    m_stepper = m_rt.addStepper([this](double) { m_backend->update(m_rt.now()); });
-    m_systemListener = m_rt.addSystemListener([this](SystemEvent e) { onSystem(int(e)); });
-    g_current = this;
+    m_backend->setMaster(m_master);
+    for (int c = 1; c <= count; ++c)
+        if (m_channels[size_t(c - 1)].volume != 1.f) m_backend->setVolume(c, m_channels[size_t(c - 1)].volume);
+    return *m_backend;
 }
 
 Audio::~Audio() {
@@ -327,7 +430,9 @@ SoundHandle Audio::load(const std::string& path, bool stream) {
     auto s = std::make_shared<Sound>();
     s->path = full;
     s->isStream = stream;
-    if (!m_backend->decode(full, s->data, s->durationMs)) return nullptr;
+    const bool ok = stream ? backend().openStream(full, s->data, s->durationMs)
+                           : backend().decode(full, s->data, s->durationMs);
+    if (!ok) return nullptr;
     m_cache[full] = s;
     return s;
 }
@@ -349,7 +454,10 @@ int Audio::play(const SoundHandle& sound, PlayOptions opts) {
     int c = opts.channel;
     if (c == 0) c = findFreeChannel();
     if (!valid(c)) return 0;
-    if (m_backend->busy(c)) stop(c);
+    if (backend().busy(c)) stop(c);
+    // The one voice for streams is taken over: the stream it carried ends as if stopped.
+    if (sound->isStream)
+        if (const int other = backend().streamChannel(); other && other != c) stop(other);
     auto& ch = m_channels[size_t(c - 1)];
     ch.generation = m_gens->v[c].load() + 1;
     m_gens->v[c].store(ch.generation);
@@ -358,14 +466,14 @@ int Audio::play(const SoundHandle& sound, PlayOptions opts) {
     ch.fadeMs = std::max(0.0, opts.fadeInMs);
     ch.pausedBySuspend = false;
     ch.onComplete = std::move(opts.onComplete);
-    m_backend->play(c, *sound, ch.fadeMs, m_rt.now());
+    backend().play(c, *sound, ch.fadeMs, m_rt.now());
     return c;
 }
 
 void Audio::stop(int channel) {
     if (!valid(channel)) return;
     auto& ch = m_channels[size_t(channel - 1)];
-    m_backend->halt(channel);
+    if (m_backend) m_backend->halt(channel);
     // After the halt: the mixer reports a halted channel as finished with the old generation.
     m_gens->v[channel].store(m_gens->v[channel].load() + 1);
     ch.generation = m_gens->v[channel].load();
@@ -380,23 +488,23 @@ void Audio::stopAll() {
 
 void Audio::pause(int channel) {
     if (!valid(channel) || !isPlaying(channel)) return;
-    m_backend->pause(channel, m_rt.now());
+    backend().pause(channel, m_rt.now());
     m_channels[size_t(channel - 1)].pausedAt = m_rt.now();
 }
 
 void Audio::resume(int channel) {
     if (!valid(channel) || !isPaused(channel)) return;
-    m_backend->resume(channel, m_rt.now());
+    backend().resume(channel, m_rt.now());
     auto& ch = m_channels[size_t(channel - 1)];
     ch.startMs += m_rt.now() - ch.pausedAt;
     ch.pausedBySuspend = false;
 }
 
 bool Audio::isPlaying(int channel) const {
-    return valid(channel) && m_backend->busy(channel) && !m_backend->paused(channel);
+    return valid(channel) && m_backend && m_backend->busy(channel) && !m_backend->paused(channel);
 }
 
-bool Audio::isPaused(int channel) const { return valid(channel) && m_backend->paused(channel); }
+bool Audio::isPaused(int channel) const { return valid(channel) && m_backend && m_backend->paused(channel); }
 
 SoundHandle Audio::soundOn(int channel) const {
     return isBusy(channel) ? m_channels[size_t(channel - 1)].sound : nullptr;
@@ -404,13 +512,13 @@ SoundHandle Audio::soundOn(int channel) const {
 
 void Audio::setMasterVolume(float v) {
     m_master = std::clamp(v, 0.f, 1.f);
-    m_backend->setMaster(m_master);
+    if (m_backend) m_backend->setMaster(m_master);
 }
 
 void Audio::setVolume(int channel, float v) {
     if (!valid(channel)) return;
     m_channels[size_t(channel - 1)].volume = std::clamp(v, 0.f, 1.f);
-    m_backend->setVolume(channel, m_channels[size_t(channel - 1)].volume);
+    if (m_backend) m_backend->setVolume(channel, m_channels[size_t(channel - 1)].volume);
 }
 
 float Audio::volume(int channel) const { return valid(channel) ? m_channels[size_t(channel - 1)].volume : 0.f; }

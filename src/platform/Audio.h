@@ -11,13 +11,13 @@ namespace pf {
 class Runtime;
 class AudioBackend;
 
-// A decoded sound (an effect or a whole music track). Shared: the audio service keeps one per
-// file, callers keep the handle as long as they want to play it.
+// A sound: an effect decoded whole, or a music track opened as a stream. Shared: the audio
+// service keeps one per file, callers keep the handle as long as they want to play it.
 struct Sound {
     std::string path;
     double durationMs = 0;          // the real length, from the file
     bool isStream = false;          // opened as a music track
-    std::shared_ptr<void> data;     // the backend's decoded samples (null headless)
+    std::shared_ptr<void> data;     // the backend's samples or open stream (null headless)
 };
 using SoundHandle = std::shared_ptr<const Sound>;
 
@@ -35,7 +35,10 @@ struct AudioDef {
 };
 
 // Numbered channels (1-based), a master volume and per-channel volumes. The desktop plays
-// through SDL_mixer; the headless backend (tests, automation, no sound card) plays silently
+// through SDL_mixer, opened when the first sound is loaded or played; sounds are decoded whole
+// onto the mixer's channels, streams play on its single music voice, so on the desktop one
+// stream sounds at a time and starting another stops the first (no completion). The headless
+// backend (tests, automation, no sound card) plays silently
 // on the runtime's virtual clock with every sound's real duration, so completions come on time.
 // One service at a time; current() reaches it. It must not outlive its runtime.
 class Audio {
@@ -48,13 +51,18 @@ public:
     static Audio* current();
     // The serial of the runtime whose clock and event queue this service uses.
     uint64_t runtimeSerial() const { return m_rtSerial; }
-    bool isHeadless() const { return m_headless; }
+    // Opens the sound device if it is not open yet: true when there is none.
+    bool isHeadless() const {
+        backend();
+        return m_headless;
+    }
     int channelCount() const { return int(m_channels.size()); }
 
     // Loaded once per file and kept; null when the file is missing or does not decode.
     // Paths are absolute or relative to the runtime's resource folder.
     SoundHandle loadSound(const std::string& path);
-    // A music track: opened once and kept like a sound, marked as a stream.
+    // A music track: opened once and kept like a sound, marked as a stream; the desktop reads it
+    // from the file as it plays instead of decoding it whole.
     SoundHandle loadStream(const std::string& path);
     // Forgets the cached handle; the sound lives on while someone holds it.
     void unload(const std::string& path);
@@ -66,8 +74,8 @@ public:
     void stopAll();
     void pause(int channel);
     void resume(int channel);
-    // The next play of a stream starts from its beginning (every play of a decoded track
-    // does; kept so callers can state it).
+    // The next play of a stream starts from its beginning (every play does; kept so callers
+    // can state it).
     void rewind(const SoundHandle& stream) {}
 
     bool isPlaying(int channel) const;  // sounding, not paused
@@ -117,8 +125,10 @@ private:
 
     Runtime& m_rt;
     uint64_t m_rtSerial;
-    bool m_headless;
-    std::unique_ptr<AudioBackend> m_backend;
+    AudioBackend& backend() const;
+
+    mutable bool m_headless;
+    mutable std::unique_ptr<AudioBackend> m_backend;
     std::vector<Channel> m_channels;
     std::map<std::string, SoundHandle> m_cache;
     int m_reserved = 0;

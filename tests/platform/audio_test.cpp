@@ -209,7 +209,7 @@ TEST_F(AudioTest, SuspendPausesAndResumeContinuesWhereItWas) {
     EXPECT_FALSE(audio->otherAudioIsPlaying());
 }
 
-// The desktop backend on SDL's dummy driver: tracks decode fully to chunks, so their length
+// The desktop backend on SDL's dummy driver: sounds decode fully to chunks, so their length
 // is known and every channel can carry one.
 TEST(AudioMixer, DecodesTracksIntoChunksWhenADeviceOpens) {
     const fs::path dir = fs::temp_directory_path() / ("gd_audio_mix_" + std::to_string(::getpid()));
@@ -230,6 +230,49 @@ TEST(AudioMixer, DecodesTracksIntoChunksWhenADeviceOpens) {
     EXPECT_TRUE(audio.isBusy(2));
     audio.stop(1);
     EXPECT_FALSE(audio.isBusy(1));
+    fs::remove_all(dir);
+}
+
+// Music tracks stream through the mixer's one music voice under the channel that started
+// them: queries and volume go by that channel, and a second stream takes the voice over.
+TEST(AudioMixer, StreamsPlayOnTheMusicVoiceUnderTheirChannel) {
+    const fs::path dir = fs::temp_directory_path() / ("gd_audio_stream_" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    writeWav(dir / "a.wav", 3000, 22050);
+    writeWav(dir / "b.wav", 3000, 22050);
+    writeWav(dir / "fx.wav", 3000, 22050);
+    pf::RuntimeDef def;
+    def.resourceDir = dir.string();
+    pf::Runtime rt(def);
+    pf::Audio audio(rt, {.headless = false});
+    if (audio.isHeadless()) GTEST_SKIP() << "no audio device, not even the dummy driver";
+    auto a = audio.loadStream("a.wav");
+    auto b = audio.loadStream("b.wav");
+    auto fx = audio.loadSound("fx.wav");
+    ASSERT_TRUE(a && b && fx);
+    EXPECT_TRUE(a->isStream);
+    EXPECT_NEAR(a->durationMs, 3000, 30);
+    int completions = 0;
+    EXPECT_EQ(audio.play(a, on(1, 500, [&](int) { ++completions; })), 1);
+    EXPECT_EQ(audio.play(fx, on(4)), 4);
+    EXPECT_TRUE(audio.isPlaying(1));
+    EXPECT_TRUE(audio.isPlaying(4));
+    EXPECT_EQ(audio.soundOn(1), a);
+    audio.pause(1);
+    EXPECT_TRUE(audio.isPaused(1));
+    EXPECT_TRUE(audio.isPlaying(4));
+    audio.resume(1);
+    EXPECT_TRUE(audio.isPlaying(1));
+
+    EXPECT_EQ(audio.play(b, on(2)), 2);
+    EXPECT_FALSE(audio.isBusy(1));
+    EXPECT_TRUE(audio.isPlaying(2));
+    EXPECT_TRUE(audio.isPlaying(4));
+    audio.stop(2);
+    EXPECT_FALSE(audio.isBusy(2));
+    EXPECT_TRUE(audio.isPlaying(4));
+    rt.advance(50);
+    EXPECT_EQ(completions, 0);
     fs::remove_all(dir);
 }
 
