@@ -167,6 +167,7 @@ void fadeSplash() {
         if (AppState.splash) AppState.splash->removeSelf();
         AppState.splash.reset();
         AppState.splashInRemove = false;
+        pf::rt().markReady("touchable");
     };
     pf::rt().transitions().to(AppState.splash, d);
 }
