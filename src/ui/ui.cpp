@@ -29,6 +29,40 @@ void setFocus(pf::DisplayObject* obj, int64_t touchId) {
     if (pf::Runtime* rt = pf::Runtime::current()) rt->setFocus(obj, touchId);
 }
 
+// The caption's font and its size in pixels, for either widget's options.
+template <class Def>
+std::string captionFont(const Def& def) {
+    return def.font.value_or(consts.fontName);
+}
+template <class Def>
+float captionSize(const Def& def) {
+    return std::round(def.size.value_or(kDefaultFontSize) * def.scale);
+}
+
+// A touch going down on a widget makes it the touch's owner.
+void beginTouch(pf::DisplayObject& widget, std::optional<int64_t>& owner, const pf::TouchEvent& e) {
+    owner = e.id;
+    music.playEventSound("buttonSelect");
+    setFocus(&widget, e.id);
+}
+
+// The owning touch is lifted or lost; true when it was lifted inside the widget.
+bool endTouch(pf::DisplayObject& widget, std::optional<int64_t>& owner, const pf::TouchEvent& e) {
+    const bool released = e.phase == pf::TouchPhase::Ended && inside(widget, e);
+    owner.reset();
+    setFocus(nullptr, e.id);
+    return released;
+}
+
+bool callRelease(pf::DisplayObject& widget, const ReleaseFn& onRelease, const pf::TouchEvent& e) {
+    // The widget may be removed by its own callback: keep it alive for the call.
+    auto keep = widget.shared_from_this();
+    pf::TouchEvent ev = e;
+    ev.target = &widget;
+    const ReleaseFn fn = onRelease;
+    return fn(ev);
+}
+
 }  // namespace
 
 class ButtonBuilder {
@@ -49,21 +83,13 @@ public:
             b->insert(b->m_overlay);
             b->m_overlayRest = {b->m_overlay->x, b->m_overlay->y};
         }
-        b->m_font = def.font.value_or(consts.fontName);
-        b->m_fontSize = std::round(def.size.value_or(kDefaultFontSize) * def.scale);
+        b->m_font = captionFont(def);
+        b->m_fontSize = captionSize(def);
         b->m_offset = def.offset;
         b->m_textColor = def.textColor;
         b->m_textOnBottom = def.textOnBottom;
         if (def.text) b->setText(*def.text);
-        b->onRelease = def.onRelease;
-        std::weak_ptr<Button> weak = b;
-        b->setTouchListener([weak](const pf::TouchEvent& e) {
-            auto self = weak.lock();
-            return self ? self->onTouch(e) : false;
-        });
-        if (def.x) b->x = *def.x;
-        if (def.y) b->y = *def.y;
-        b->id = def.id;
+        finish(b, def);
         return b;
     }
 
@@ -75,8 +101,8 @@ public:
         if (def.text) {
             pf::TextDef td;
             td.text = *def.text;
-            td.font = def.font.value_or(consts.fontName);
-            td.fontSize = std::round(def.size.value_or(kDefaultFontSize) * def.scale);
+            td.font = captionFont(def);
+            td.fontSize = captionSize(def);
             td.color = def.textColor;
             td.parent = c.get();
             c->m_text = pf::newText(td);
@@ -88,16 +114,23 @@ public:
         c->m_mark->y = -c->m_mark->height() / 4 + def.offset;
         c->m_mark->isVisible = def.state;
         c->insert(c->m_mark);
-        c->onRelease = def.onRelease;
-        std::weak_ptr<CheckBox> weak = c;
-        c->setTouchListener([weak](const pf::TouchEvent& e) {
+        finish(c, def);
+        return c;
+    }
+
+private:
+    // What both widgets take from their options once their pictures are in place.
+    template <class Widget, class Def>
+    static void finish(const std::shared_ptr<Widget>& w, const Def& def) {
+        w->onRelease = def.onRelease;
+        std::weak_ptr<Widget> weak = w;
+        w->setTouchListener([weak](const pf::TouchEvent& e) {
             auto self = weak.lock();
             return self ? self->onTouch(e) : false;
         });
-        if (def.x) c->x = *def.x;
-        if (def.y) c->y = *def.y;
-        c->id = def.id;
-        return c;
+        if (def.x) w->x = *def.x;
+        if (def.y) w->y = *def.y;
+        w->id = def.id;
     }
 };
 
@@ -121,10 +154,8 @@ void Button::showPressed(bool pressed) {
 bool Button::onTouch(const pf::TouchEvent& e) {
     if (!m_enabled) return false;
     if (e.phase == pf::TouchPhase::Began) {
-        m_touch = e.id;
+        beginTouch(*this, m_touch, e);
         showPressed(true);
-        music.playEventSound("buttonSelect");
-        setFocus(this, e.id);
         return true;
     }
     // Later phases of a touch that began elsewhere are not this button's.
@@ -136,19 +167,9 @@ bool Button::onTouch(const pf::TouchEvent& e) {
             return true;
         case pf::TouchPhase::Ended:
         case pf::TouchPhase::Cancelled: {
-            const bool released = e.phase == pf::TouchPhase::Ended && inside(*this, e);
-            m_touch.reset();
+            const bool released = endTouch(*this, m_touch, e);
             showPressed(false);
-            setFocus(nullptr, e.id);
-            if (released && onRelease) {
-                // The button may be removed by its own callback: keep it alive for the call.
-                auto keep = shared_from_this();
-                pf::TouchEvent ev = e;
-                ev.target = this;
-                const ReleaseFn fn = onRelease;
-                return fn(ev);
-            }
-            return true;
+            return released && onRelease ? callRelease(*this, onRelease, e) : true;
         }
     }
     return true;
@@ -195,9 +216,7 @@ void Button::layoutCaption() {
 
 bool CheckBox::onTouch(const pf::TouchEvent& e) {
     if (e.phase == pf::TouchPhase::Began) {
-        m_touch = e.id;
-        music.playEventSound("buttonSelect");
-        setFocus(this, e.id);
+        beginTouch(*this, m_touch, e);
         return true;
     }
     if (m_touch != e.id) return false;
@@ -207,21 +226,39 @@ bool CheckBox::onTouch(const pf::TouchEvent& e) {
             return true;
         case pf::TouchPhase::Ended:
         case pf::TouchPhase::Cancelled: {
-            const bool released = e.phase == pf::TouchPhase::Ended && inside(*this, e);
-            m_touch.reset();
-            setFocus(nullptr, e.id);
-            if (!released) return true;
+            if (!endTouch(*this, m_touch, e)) return true;
             m_mark->isVisible = !m_mark->isVisible;
-            if (!onRelease) return true;
-            auto keep = shared_from_this();
-            pf::TouchEvent ev = e;
-            ev.target = this;
-            const ReleaseFn fn = onRelease;
-            return fn(ev);
+            return onRelease ? callRelease(*this, onRelease, e) : true;
         }
     }
     return true;
 }
+
+namespace {
+
+// The options every ready-made button shares.
+ButtonDef readyMade(std::string normal, std::string pressed, std::string id, ReleaseFn onRelease, float scale,
+                    float offset) {
+    ButtonDef d;
+    d.defaultImage = std::move(normal);
+    d.over = std::move(pressed);
+    d.onRelease = std::move(onRelease);
+    d.scale = scale;
+    d.offset = offset;
+    d.id = std::move(id);
+    return d;
+}
+
+// A caption from the strings table in the game's font.
+template <class Def>
+void localisedCaption(Def& d, const std::string& textKey, pf::Color color, float size) {
+    d.text = i10l.getString(textKey);
+    d.font = consts.fontName;
+    d.textColor = color;
+    d.size = size;
+}
+
+}  // namespace
 
 namespace ui {
 
@@ -230,55 +267,30 @@ ButtonPtr newButton(const ButtonDef& def) {
 }
 
 ButtonPtr newDefaultButton(const std::string& textKey, ReleaseFn onRelease, float scale, float offset) {
-    ButtonDef d;
-    d.defaultImage = consts.ButtonImageName;
-    d.over = consts.ButtonOverImageName;
-    d.text = i10l.getString(textKey);
-    d.font = consts.fontName;
-    d.textColor = toColor(consts.titleColor);
-    d.size = float(consts.buttonFontSize);
-    d.onRelease = std::move(onRelease);
-    d.scale = scale;
-    d.offset = offset;
-    d.id = textKey;
+    ButtonDef d = readyMade(consts.ButtonImageName, consts.ButtonOverImageName, textKey, std::move(onRelease), scale,
+                            offset);
+    localisedCaption(d, textKey, toColor(consts.titleColor), float(consts.buttonFontSize));
     return newButton(d);
 }
 
 ButtonPtr newImageButton(const std::string& assetId, ReleaseFn onRelease, float scale, float offset) {
-    ButtonDef d;
-    d.defaultImage = assetId;
-    d.over = assetId;
-    d.onRelease = std::move(onRelease);
-    d.scale = scale;
-    d.offset = offset;
-    d.id = assetId;
-    return newButton(d);
+    return newButton(readyMade(assetId, assetId, assetId, std::move(onRelease), scale, offset));
 }
 
 ButtonPtr newRoundImageButton(const std::string& iconId, ReleaseFn onRelease, float scale, float offset) {
-    ButtonDef d;
-    d.defaultImage = consts.RoundButtonImageName;
-    d.over = consts.RoundButtonOverImageName;
+    ButtonDef d = readyMade(consts.RoundButtonImageName, consts.RoundButtonOverImageName, iconId, std::move(onRelease),
+                            scale, offset);
     d.overlay = iconId;
     d.overlayScale = scale;
-    d.onRelease = std::move(onRelease);
-    d.scale = scale;
-    d.offset = offset;
-    d.id = iconId;
     return newButton(d);
 }
 
 ButtonPtr newRectImageButton(const std::string& iconId, ReleaseFn onRelease, float scale,
                              std::optional<float> iconScale, float offset) {
-    ButtonDef d;
-    d.defaultImage = consts.RectButtonImageName;
-    d.over = consts.RectButtonOverImageName;
+    ButtonDef d = readyMade(consts.RectButtonImageName, consts.RectButtonOverImageName, iconId, std::move(onRelease),
+                            scale, offset);
     d.overlay = iconId;
     d.overlayScale = iconScale;
-    d.onRelease = std::move(onRelease);
-    d.scale = scale;
-    d.offset = offset;
-    d.id = iconId;
     return newButton(d);
 }
 
@@ -287,21 +299,14 @@ ButtonPtr newTextImageButton(const std::string& textKey, const std::string& icon
                              std::optional<float> iconScale, std::optional<float> iconOffset,
                              std::optional<float> fontSize, std::optional<pf::Color> textColor, bool captionBelow,
                              float offset) {
-    ButtonDef d;
-    d.defaultImage = normal.empty() ? consts.RectButtonImageName : normal;
-    d.over = pressed.empty() ? consts.RectButtonOverImageName : pressed;
+    ButtonDef d = readyMade(normal.empty() ? consts.RectButtonImageName : normal,
+                            pressed.empty() ? consts.RectButtonOverImageName : pressed, iconId, std::move(onRelease),
+                            scale, offset);
     d.overlay = iconId;
     d.overlayScale = iconScale;
     d.overlayOffset = iconOffset;
-    d.text = i10l.getString(textKey);
-    d.font = consts.fontName;
-    d.size = fontSize.value_or(32);
-    d.textColor = textColor.value_or(toColor(consts.titleColor));
+    localisedCaption(d, textKey, textColor.value_or(toColor(consts.titleColor)), fontSize.value_or(32));
     d.textOnBottom = captionBelow;
-    d.onRelease = std::move(onRelease);
-    d.scale = scale;
-    d.offset = offset;
-    d.id = iconId;
     return newButton(d);
 }
 
@@ -313,10 +318,7 @@ CheckBoxPtr newDefaultCheckBoxButton(const std::string& textKey, bool state, Rel
                                      float offset) {
     CheckBoxDef d;
     d.defaultImage = "checkbox";
-    d.text = i10l.getString(textKey);
-    d.font = consts.fontName;
-    d.textColor = toColor(consts.headerTextColor);
-    d.size = float(consts.buttonFontSize);
+    localisedCaption(d, textKey, toColor(consts.headerTextColor), float(consts.buttonFontSize));
     d.state = state;
     d.onRelease = std::move(onRelease);
     d.scale = scale;
