@@ -61,17 +61,25 @@ void burst(const pf::DisplayPtr& target, const BurstDef& def, float rotation, fl
     ps.start(name);
 }
 
-BurstDef named(const char* sheet, int first, int count, float size, double life, double fadeDelay, float rate,
-               double window) {
+// The burst the positional constructors describe, at the default particle size.
+BurstDef burstOf(const std::string& sheet, int first, int count, bool follow, double life, double fadeDelay,
+                 float rate, double window) {
     BurstDef d;
     d.sheet = sheet;
     d.first = first;
     d.count = count;
-    d.size = size;
+    d.follow = follow;
     d.life = life;
     d.fadeDelay = fadeDelay;
     d.rate = rate;
     d.burst = window;
+    return d;
+}
+
+BurstDef named(const char* sheet, int first, int count, float size, double life, double fadeDelay, float rate,
+               double window) {
+    BurstDef d = burstOf(sheet, first, count, false, life, fadeDelay, rate, window);
+    d.size = size;
     return d;
 }
 
@@ -113,31 +121,14 @@ void AddExpandingParticle(const pf::DisplayPtr& target, const BurstDef& def) {
 
 void AddExpandingParticle(const std::string& sheet, int first, int count, const pf::DisplayPtr& target, bool follow,
                           double life, double fadeDelay, float rate, double window, float size) {
-    BurstDef d;
-    d.sheet = sheet;
-    d.first = first;
-    d.count = count;
-    d.follow = follow;
-    d.life = life;
-    d.fadeDelay = fadeDelay;
-    d.rate = rate;
-    d.burst = window;
+    BurstDef d = burstOf(sheet, first, count, follow, life, fadeDelay, rate, window);
     d.size = size;
     burst(target, d, 0, 360);
 }
 
 void AddDirectionalParticle(const std::string& sheet, int first, int count, const pf::DisplayPtr& target,
                             float angle, bool follow, double life, double fadeDelay, float rate, double window) {
-    BurstDef d;
-    d.sheet = sheet;
-    d.first = first;
-    d.count = count;
-    d.follow = follow;
-    d.life = life;
-    d.fadeDelay = fadeDelay;
-    d.rate = rate;
-    d.burst = window;
-    burst(target, d, angle - 45, 150);
+    burst(target, burstOf(sheet, first, count, follow, life, fadeDelay, rate, window), angle - 45, 150);
 }
 
 void addGlobalBoostFireworks(const pf::DisplayPtr& target) {

@@ -130,8 +130,33 @@ bool limitReached(const Scene1& s) {
     return s.data.maxTimeLimit && AppState.hud && AppState.hud->GetTime() <= 0;
 }
 
-void addTime(std::optional<int> v) {
+void addTime(Scene1&, std::optional<int> v) {
     if (AppState.hud) AppState.hud->UpdateTimerDuration(v.value_or(0));
+}
+
+// Buys more moves or time: a purchase that goes through adds it, one that fails also ends the
+// level when `failEndsLevel` (the limit has already run out).
+void buyMore(Scene1& scene, const std::string& product, Answer grant, bool failEndsLevel) {
+    gameStore.purchase(product, answer(scene, [grant](Scene1& s, std::optional<int> v) {
+                           s.setPopupLive(false);
+                           grant(s, v);
+                       }),
+                       answer(scene, [failEndsLevel](Scene1& s, std::optional<int>) {
+                           s.setPopupLive(false);
+                           if (failEndsLevel) s.finishLevel();
+                       }));
+}
+
+// The offer once a limit has run out: buying goes on with the level, refusing ends it.
+void offerMore(Scene1& scene, Offer offer, const std::string& product, Answer grant) {
+    if (scene.popupLive || scene.levelEnded()) return;
+    scene1Boosters::openOffer(
+        offer, action(scene, [product, grant](Scene1& s) { buyMore(s, product, grant, true); }),
+        action(scene, [](Scene1& s) {
+            s.setPopupLive(false);
+            s.finishLevel();
+        }));
+    scene.setPopupLive(true);
 }
 
 }  // namespace
@@ -190,19 +215,11 @@ void Scene1::onBoosterButton(Booster which) {
         case Booster::MoreTime:
             // The store shows its own confirmation; the game adds none.
             setPopupLive(true);
-            gameStore.purchase("puzmoretime", answer(*this, [](Scene1& s, std::optional<int> v) {
-                                   s.setPopupLive(false);
-                                   addTime(v);
-                               }),
-                               answer(*this, [](Scene1& s, std::optional<int>) { s.setPopupLive(false); }));
+            buyMore(*this, "puzmoretime", addTime, false);
             return;
         case Booster::MoreMoves:
             setPopupLive(true);
-            gameStore.purchase("puzmoreactions", answer(*this, [](Scene1& s, std::optional<int> v) {
-                                   s.setPopupLive(false);
-                                   addMoves(s, v);
-                               }),
-                               answer(*this, [](Scene1& s, std::optional<int>) { s.setPopupLive(false); }));
+            buyMore(*this, "puzmoreactions", addMoves, false);
             return;
     }
 }
@@ -352,43 +369,11 @@ void Scene1::addChosenCandy(int kind, int refillKind) {
 }
 
 void Scene1::offerMoreMoves() {
-    if (popupLive || levelEnded()) return;
-    scene1Boosters::openOffer(
-        Offer::MoreMoves, action(*this, [](Scene1& s) {
-            gameStore.purchase("puzmoreactions", answer(s, [](Scene1& s2, std::optional<int> v) {
-                                   s2.setPopupLive(false);
-                                   addMoves(s2, v);
-                               }),
-                               answer(s, [](Scene1& s2, std::optional<int>) {
-                                   s2.setPopupLive(false);
-                                   s2.finishLevel();
-                               }));
-        }),
-        action(*this, [](Scene1& s) {
-            s.setPopupLive(false);
-            s.finishLevel();
-        }));
-    setPopupLive(true);
+    offerMore(*this, Offer::MoreMoves, "puzmoreactions", addMoves);
 }
 
 void Scene1::offerMoreTime() {
-    if (popupLive || levelEnded()) return;
-    scene1Boosters::openOffer(
-        Offer::MoreTime, action(*this, [](Scene1& s) {
-            gameStore.purchase("puzmoretime", answer(s, [](Scene1& s2, std::optional<int> v) {
-                                   s2.setPopupLive(false);
-                                   addTime(v);
-                               }),
-                               answer(s, [](Scene1& s2, std::optional<int>) {
-                                   s2.setPopupLive(false);
-                                   s2.finishLevel();
-                               }));
-        }),
-        action(*this, [](Scene1& s) {
-            s.setPopupLive(false);
-            s.finishLevel();
-        }));
-    setPopupLive(true);
+    offerMore(*this, Offer::MoreTime, "puzmoretime", addTime);
 }
 
 void Scene1::timerEnd() {
