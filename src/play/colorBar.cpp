@@ -32,19 +32,6 @@ std::string number(double v) {
     return std::to_string(int64_t(std::floor(v + 0.5)));
 }
 
-void track(GameScene* scene, pf::TweenId id) {
-    if (scene && id) scene->transitions.push_back(id);
-}
-void untrack(GameScene* scene, pf::TweenId id) {
-    if (scene) std::erase(scene->transitions, id);
-}
-void trackTimer(GameScene* scene, pf::TimerId id) {
-    if (scene && id) scene->timers.push_back(id);
-}
-void untrackTimer(GameScene* scene, pf::TimerId id) {
-    if (scene) std::erase(scene->timers, id);
-}
-
 pf::CharAnimation appearFrom(const TextAnimPreset* preset, const std::string& mode) {
     pf::CharAnimation a;
     a.order = pf::charOrderFromName(mode);
@@ -94,7 +81,7 @@ void finishText(const std::shared_ptr<ColorBar>& bar, GameScene* scene, bool imm
     if (!bar->textGrp) return;
     auto& tr = pf::rt().transitions();
     tr.cancel(bar->textTween);
-    untrack(scene, bar->textTween);
+    utils::untrackTransition(scene, bar->textTween);
     if (immediate) {
         bar->textGrp->xScale = bar->textGrp->yScale = 1;
         return;
@@ -103,29 +90,29 @@ void finishText(const std::shared_ptr<ColorBar>& bar, GameScene* scene, bool imm
     d.time = kSettleMs;
     d.xScale = d.yScale = 1;
     auto id = std::make_shared<pf::TweenId>();
-    d.onComplete = [scene, id] { untrack(scene, *id); };
+    d.onComplete = [scene, id] { utils::untrackTransition(scene, *id); };
     *id = tr.to(bar->textGrp, d);
     bar->textTween = *id;
-    track(scene, *id);
+    utils::trackTransition(scene, nullptr, *id);
 }
 
 void pulse(const std::shared_ptr<ColorBar>& bar, GameScene* scene) {
     if (!bar->textGrp) return;
     auto& tr = pf::rt().transitions();
     tr.cancel(bar->textTween);
-    untrack(scene, bar->textTween);
+    utils::untrackTransition(scene, bar->textTween);
     pf::TweenDef d;
     d.time = kPulseMs;
     d.xScale = d.yScale = 1.25f;
     std::weak_ptr<pf::Group> grp = bar->textGrp;
     auto id = std::make_shared<pf::TweenId>();
     d.onComplete = [grp, scene, id] {
-        untrack(scene, *id);
+        utils::untrackTransition(scene, *id);
         if (auto g = grp.lock()) g->xScale = g->yScale = 1;
     };
     *id = tr.to(bar->textGrp, d);
     bar->textTween = *id;
-    track(scene, *id);
+    utils::trackTransition(scene, nullptr, *id);
 }
 
 // Hides or shows a fill once it has reached its scale; within MATH_SMALL of its cap it keeps
@@ -137,21 +124,21 @@ void applyColourRule(const std::shared_ptr<ColorBar>& bar, ColorBar::Fill& fill,
     if (r > fill.cap + consts.MATH_SMALL) {
         if (immediate) {
             tr.cancel(fill.fade);
-            untrack(scene, fill.fade);
+            utils::untrackTransition(scene, fill.fade);
             fill.image->alpha = 0;
         } else if (!tr.isActive(fill.fade) && fill.image->alpha > 0) {
             pf::TweenDef d;
             d.time = kFadeMs;
             d.alpha = 0;
             auto id = std::make_shared<pf::TweenId>();
-            d.onComplete = [scene, id] { untrack(scene, *id); };
+            d.onComplete = [scene, id] { utils::untrackTransition(scene, *id); };
             *id = tr.to(fill.image, d);
             fill.fade = *id;
-            track(scene, *id);
+            utils::trackTransition(scene, nullptr, *id);
         }
     } else if (r < fill.cap - consts.MATH_SMALL) {
         tr.cancel(fill.fade);
-        untrack(scene, fill.fade);
+        utils::untrackTransition(scene, fill.fade);
         fill.image->alpha = 1;
     }
 }
@@ -278,7 +265,7 @@ void update(const ColorBarPtr& bar, double delta, bool immediate, GameScene* sce
         // A newer update takes over the fill from where it stands; two animations of one
         // scale would leave it wherever the older one ended.
         rt->transitions().cancel(fill.move);
-        untrack(scene, fill.move);
+        utils::untrackTransition(scene, fill.move);
         const double target = std::min(fill.cap, r);
         const double present = fill.image->xScale;
         pf::TweenDef d;
@@ -288,7 +275,7 @@ void update(const ColorBarPtr& bar, double delta, bool immediate, GameScene* sce
         const bool isGreen = i == 2;
         auto id = std::make_shared<pf::TweenId>();
         d.onComplete = [weak, i, scene, immediate, isGreen, id] {
-            untrack(scene, *id);
+            utils::untrackTransition(scene, *id);
             auto b = weak.lock();
             if (!b) return;
             applyColourRule(b, *b->fill(i), scene, immediate);
@@ -301,7 +288,7 @@ void update(const ColorBarPtr& bar, double delta, bool immediate, GameScene* sce
         };
         *id = rt->transitions().to(fill.image, d);
         fill.move = *id;
-        track(scene, *id);
+        utils::trackTransition(scene, nullptr, *id);
     }
 
     if (immediate || delta == 0) {
@@ -327,7 +314,7 @@ void update(const ColorBarPtr& bar, double delta, bool immediate, GameScene* sce
             music.playEventSound("count", Music::treasureStartChannel);
             if (count->shown >= reached - 1e-9) {
                 pf::rt().timers().cancel(count->id);
-                untrackTimer(scene, count->id);
+                utils::untrackTimer(scene, count->id);
                 if (b->textGrp) b->textGrp->xScale = b->textGrp->yScale = 1.25f;
                 finishText(b, scene, false);
                 return;
@@ -336,7 +323,7 @@ void update(const ColorBarPtr& bar, double delta, bool immediate, GameScene* sce
             setText(*b, b->showTotal ? shown + "/" + number(b->total) : shown);
         };
         count->id = rt->timers().start(std::move(t));
-        trackTimer(scene, count->id);
+        utils::trackTimer(scene, nullptr, count->id);
     }
 
     if (!soundName.empty() && !immediate) music.playEventSound(soundName);

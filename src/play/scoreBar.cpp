@@ -36,19 +36,6 @@ void setText(pf::BitmapText& t, const std::string& text) {
     if (t.text() != text) t.setText(text);
 }
 
-void track(GameScene* scene, pf::TweenId id) {
-    if (scene && id) scene->transitions.push_back(id);
-}
-void untrack(GameScene* scene, pf::TweenId id) {
-    if (scene) std::erase(scene->transitions, id);
-}
-void trackTimer(GameScene* scene, pf::TimerId id) {
-    if (scene && id) scene->timers.push_back(id);
-}
-void untrackTimer(GameScene* scene, pf::TimerId id) {
-    if (scene) std::erase(scene->timers, id);
-}
-
 void reportComplete(GameScene* scene) {
     if (scene && scene->hasUpdateScoreComplete()) scene->OnUpdateScoreComplete();
 }
@@ -175,7 +162,7 @@ void rankUp(const ScoreBarPtr& bar, GameScene* scene) {
     t.delay = kRankUpPauseMs;
     t.owner = bar;
     t.onTimer = [weak, scene, newRank, id](int) {
-        untrackTimer(scene, *id);
+        utils::untrackTimer(scene, *id);
         auto b = weak.lock();
         if (!b) return;
         if (b->red) {
@@ -190,7 +177,7 @@ void rankUp(const ScoreBarPtr& bar, GameScene* scene) {
         updateScore(b, b->movedToNewRankXP, scene);
     };
     *id = pf::rt().timers().start(std::move(t));
-    trackTimer(scene, *id);
+    utils::trackTimer(scene, nullptr, *id);
 }
 
 }  // namespace
@@ -285,7 +272,7 @@ void updateScore(const ScoreBarPtr& bar, int64_t gain, GameScene* scene) {
     d.xScale = float(target);
     auto fillId = std::make_shared<pf::TweenId>();
     d.onComplete = [weak, scene, fillId, finalTotal, target, gain, remainBefore] {
-        untrack(scene, *fillId);
+        utils::untrackTransition(scene, *fillId);
         auto b = weak.lock();
         if (!b) return;
         character.SetTotalXP(finalTotal);
@@ -301,7 +288,7 @@ void updateScore(const ScoreBarPtr& bar, int64_t gain, GameScene* scene) {
         }
     };
     *fillId = rt->transitions().to(yellow, d);
-    track(scene, *fillId);
+    utils::trackTransition(scene, nullptr, *fillId);
 
     struct Count {
         double total, needed;
@@ -323,14 +310,14 @@ void updateScore(const ScoreBarPtr& bar, int64_t gain, GameScene* scene) {
             count->total = double(finalTotal);
         }
         count->needed = std::max(0.0, count->needed);
-        if (!pf::rt().timers().isActive(count->id) || firing == kCountFirings) untrackTimer(scene, count->id);
+        if (!pf::rt().timers().isActive(count->id) || firing == kCountFirings) utils::untrackTimer(scene, count->id);
         if (b->xp) setText(*b->xp, rounded(count->total));
         if (b->xp2) setText(*b->xp2, rounded(count->needed));
         b->placeTexts();
         music.playEventSound("count", Music::treasureStartChannel);
     };
     count->id = rt->timers().start(std::move(t));
-    trackTimer(scene, count->id);
+    utils::trackTimer(scene, nullptr, count->id);
 
     music.playEventSound("barRise");
 }

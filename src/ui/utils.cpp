@@ -65,10 +65,18 @@ void transitionCompleted(GameScene* scene, pf::DisplayObject* object) {
     scene->currTransition.erase(it);
 }
 
+void untrackTransition(GameScene* scene, pf::TweenId handle) {
+    if (scene) eraseHandle(scene->transitions, handle);
+}
+
 void trackTimer(GameScene* scene, pf::DisplayObject* object, pf::TimerId handle) {
     if (!scene || !handle) return;
     if (object) scene->currTimer[object->id()] = handle;
     scene->timers.push_back(handle);
+}
+
+void untrackTimer(GameScene* scene, pf::TimerId handle) {
+    if (scene) eraseHandle(scene->timers, handle);
 }
 
 void timerCompleted(GameScene* scene, pf::DisplayObject* object) {

@@ -39,6 +39,9 @@ void trackTransition(GameScene* scene, pf::DisplayObject* object, pf::TweenId ha
 void transitionCompleted(GameScene* scene, pf::DisplayObject* object);
 void trackTimer(GameScene* scene, pf::DisplayObject* object, pf::TimerId handle);
 void timerCompleted(GameScene* scene, pf::DisplayObject* object);
+// Drops a handle that has run out from the scene's lists.
+void untrackTransition(GameScene* scene, pf::TweenId handle);
+void untrackTimer(GameScene* scene, pf::TimerId handle);
 // Cancels every tracked timer and animation and deletes every bitmap-font text; cancelled
 // ones never run their completion.
 void stopTransitionsAndTimers(GameScene* scene);
