@@ -106,6 +106,17 @@ const char* const kEnglish = R"json({
   "coin3": "%d Coins",
   "puzmoreballs": "%d Add Candy Boosters",
   "puzremoveball": "%d Remove Candy Boosters",
+  "puzmoreactions": "%d Extra Moves",
+  "puzmoretime": "%d Extra Seconds",
+  "puzfilllife": "Life Refill",
+  "storeComboTitle": "%s + %s",
+  "storeCoinDesc": "Coins to spend on toys for your room.",
+  "storeMoreBallsDesc": "Drop the candy you choose into the queue, whenever you like.",
+  "storeRemoveBallsDesc": "Smash any candy on the board, wherever it stands.",
+  "storeMoreActionsDesc": "More moves for a level that is running out of them.",
+  "storeMoreTimeDesc": "More seconds on the clock of a timed level.",
+  "storeFillLifeDesc": "All 8 lives back at once, ready to play.",
+  "storeComboDesc": "%s and %s together in one sweet pack.",
 
   "buySpecialOfferTitle": "Special Offer!",
   "buySpecialOfferText": [

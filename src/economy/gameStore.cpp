@@ -1,7 +1,9 @@
 #include "economy/gameStore.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
+#include <cstdlib>
 
 #include "app/AppState.h"
 #include "core/consts.h"
@@ -44,6 +46,49 @@ constexpr const char* kComboWord = "combo";
 
 bool contains(const std::string& s, const char* part) {
     return s.find(part) != std::string::npos;
+}
+
+// A combination's two parts by their suffix ("combocoin2puzfilllife": "coin2", "puzfilllife").
+std::optional<std::pair<std::string, std::string>> comboParts(const std::string& suffix) {
+    const size_t start = std::char_traits<char>::length(kComboWord);
+    const size_t p = suffix.find("puz");
+    if (suffix.compare(0, start, kComboWord) != 0 || p == std::string::npos || p <= start) return std::nullopt;
+    return std::make_pair(suffix.substr(start, p - start), suffix.substr(p));
+}
+
+// What each kind of product does for the player, said in the store's listing.
+const char* descriptionKey(ProductKind kind) {
+    switch (kind) {
+        case ProductKind::Coin: return "storeCoinDesc";
+        case ProductKind::MoreActions: return "storeMoreActionsDesc";
+        case ProductKind::MoreBalls: return "storeMoreBallsDesc";
+        case ProductKind::RemoveBalls: return "storeRemoveBallsDesc";
+        case ProductKind::MoreTime: return "storeMoreTimeDesc";
+        case ProductKind::FillLife: return "storeFillLifeDesc";
+        case ProductKind::Combo:
+        case ProductKind::None: break;
+    }
+    return nullptr;
+}
+
+// "0.99$", "$1.99", "2,29 €", "1.099,00 €" -> the amount; 0 when the text holds none. The
+// last '.' or ',' before one or two digits is the decimal mark, the others group thousands.
+double priceValue(const std::string& text) {
+    const size_t first = text.find_first_of("0123456789");
+    if (first == std::string::npos) return 0;
+    size_t end = first;
+    while (end < text.size() && (std::isdigit(static_cast<unsigned char>(text[end])) || text[end] == '.' || text[end] == ','))
+        ++end;
+    std::string run = text.substr(first, end - first);
+    while (!run.empty() && !std::isdigit(static_cast<unsigned char>(run.back()))) run.pop_back();
+    const size_t mark = run.find_last_of(".,");
+    const bool decimal = mark != std::string::npos && run.size() - mark - 1 <= 2;
+    std::string number;
+    for (size_t i = 0; i < run.size(); ++i) {
+        if (std::isdigit(static_cast<unsigned char>(run[i]))) number += run[i];
+        else if (decimal && i == mark) number += '.';
+    }
+    return std::strtod(number.c_str(), nullptr);
 }
 
 // The id less the package prefix; an id without the prefix is its own suffix.
@@ -117,6 +162,39 @@ std::optional<int> GameStore::valueOf(const std::string& id) const {
     return it == inAppProducts.end() ? std::nullopt : it->second.value;
 }
 
+std::string GameStore::titleOf(const std::string& key) const {
+    auto it = inAppProducts.find(key);
+    if (it == inAppProducts.end()) return key;
+    if (productKind(it->second.id) == ProductKind::Combo) {
+        // The parts are named by their id suffixes, which are also their keys.
+        auto parts = comboParts(it->second.id);
+        if (!parts) return key;
+        return i10l.format("storeComboTitle", {titleOf(parts->first), titleOf(parts->second)});
+    }
+    return it->second.value ? i10l.format(key, {*it->second.value}) : i10l.getString(key);
+}
+
+std::vector<pf::Product> GameStore::productDescriptions() const {
+    std::vector<pf::Product> out;
+    for (const std::string& key : productKeys()) {
+        const InAppProduct& product = inAppProducts.at(key);
+        pf::Product p;
+        p.productIdentifier = prefix() + product.id;
+        p.title = titleOf(key);
+        const ProductKind kind = productKind(product.id);
+        if (kind == ProductKind::Combo) {
+            if (auto parts = comboParts(product.id))
+                p.description = i10l.format("storeComboDesc", {titleOf(parts->first), titleOf(parts->second)});
+        } else if (const char* k = descriptionKey(kind)) {
+            p.description = i10l.getString(k);
+        }
+        p.localizedPrice = product.localizedPrice;
+        p.price = priceValue(product.localizedPrice);
+        out.push_back(std::move(p));
+    }
+    return out;
+}
+
 void GameStore::init() {
     pf::Purchases& service = pf::services().purchases();
     std::string store;
@@ -131,6 +209,7 @@ void GameStore::init() {
     if (store.empty() || AppState.storeInitiated) return;
     if (!service.init(store, [](const pf::Transaction& t) { gameStore.onTransaction(t); })) return;
     AppState.storeInitiated = true;
+    service.describeProducts(productDescriptions());
     if (service.canLoadProducts()) {
         std::vector<std::string> ids;
         for (const std::string& key : productKeys()) ids.push_back(storeId(key));
@@ -233,14 +312,12 @@ void GameStore::grant(const std::string& id) {
         return it == inAppProducts.end() ? std::nullopt : it->second.value;
     };
     switch (productKind(id)) {
-        case ProductKind::Combo: {
-            const size_t p = suffix.find("puz");
-            const size_t start = std::char_traits<char>::length(kComboWord);
-            if (suffix.compare(0, start, kComboWord) != 0 || p == std::string::npos || p <= start) return;
-            grant(prefix() + suffix.substr(start, p - start));
-            grant(prefix() + suffix.substr(p));
+        case ProductKind::Combo:
+            if (auto parts = comboParts(suffix)) {
+                grant(prefix() + parts->first);
+                grant(prefix() + parts->second);
+            }
             break;
-        }
         case ProductKind::Coin:
             if (auto v = valueOfKey(suffix)) character.addCoin(*v);
             break;

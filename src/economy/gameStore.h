@@ -42,6 +42,10 @@ public:
     // Buys one product. Each callback may be empty; the pair replaces the pending one.
     void purchase(const std::string& key, Callback onSuccess = {}, Callback onFailure = {});
 
+    // Every product of the table as the game names it to the player (title and description
+    // from the string table, the current price text), by store id, in the table's order.
+    std::vector<pf::Product> productDescriptions() const;
+
     // "com.radededidodoze.glimmerdew." + the product's id suffix; empty for an unknown key.
     std::string storeId(const std::string& key) const;
     static std::string prefix();
@@ -67,6 +71,7 @@ private:
     void successPath(const std::string& storeId, bool settles);
     void failurePath(const std::optional<std::string>& storeId, bool settles);
     std::optional<int> valueOf(const std::string& storeId) const;
+    std::string titleOf(const std::string& key) const;
     const InAppProduct* byStoreId(const std::string& storeId) const;
 
     std::optional<Pending> m_pending;

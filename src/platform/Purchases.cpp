@@ -154,15 +154,27 @@ bool StoreSimulator::init(const std::string& store, TransactionListener listener
 }
 
 bool StoreSimulator::findProduct(const std::string& id, Product& out) const {
+    auto byId = [&](const std::vector<Product>& list) -> const Product* {
+        auto it = std::find_if(list.begin(), list.end(), [&](const Product& p) { return p.productIdentifier == id; });
+        return it == list.end() ? nullptr : &*it;
+    };
     if (!m_catalogue.empty()) {
-        auto it = std::find_if(m_catalogue.begin(), m_catalogue.end(),
-                               [&](const Product& p) { return p.productIdentifier == id; });
-        if (it == m_catalogue.end()) return false;
-        out = *it;
+        const Product* p = byId(m_catalogue);
+        if (!p) return false;
+        out = *p;
         return true;
     }
     if (!wellFormedId(id)) return false;
     out = Product{id, id.substr(id.rfind('.') + 1), "", m_defaultPriceText, m_defaultPrice};
+    // Field by field, so a description the game left half empty still reads as a product.
+    if (const Product* d = byId(m_described)) {
+        if (!d->title.empty()) out.title = d->title;
+        out.description = d->description;
+        if (!d->localizedPrice.empty()) {
+            out.localizedPrice = d->localizedPrice;
+            out.price = d->price;
+        }
+    }
     return true;
 }
 

@@ -62,6 +62,9 @@ public:
     virtual void purchase(const std::vector<std::string>& ids) = 0;
     // Tells the store the game has taken the transaction; until then it comes back at every init.
     virtual void finishTransaction(const Transaction& t) = 0;
+    // The game's own titles, descriptions and prices of its products, for a store without a
+    // listing of its own (the desktop simulator). Real stores answer from their listing.
+    virtual void describeProducts(std::vector<Product> products) { (void)products; }
 };
 
 // How the store simulator answers a confirmed purchase.
@@ -93,14 +96,17 @@ public:
     bool canMakePurchases() const override;
     void purchase(const std::vector<std::string>& ids) override;
     void finishTransaction(const Transaction& t) override;
+    // A described id is answered and offered with the game's texts; others keep the made-up ones.
+    void describeProducts(std::vector<Product> products) override { m_described = std::move(products); }
 
     void setMode(StoreMode mode) { m_mode = mode; }
     // The mode every simulator made from now on starts in, over GLIMMERDEW_STORE (for a
     // command-line flag); nothing goes back to the environment's.
     static void setDefaultMode(std::optional<StoreMode> mode);
     StoreMode mode() const { return m_mode; }
-    // Products the simulated store sells. Without a catalogue every well-formed id (letters,
-    // digits, '.', '_', '-') is sold, titled by its last part, at `defaultPrice`.
+    // Products the simulated store sells, as listed (descriptions aside). Without a catalogue
+    // every well-formed id (letters, digits, '.', '_', '-') is sold, as the game described it,
+    // else titled by its last part at `defaultPrice`.
     void setCatalogue(std::vector<Product> products) { m_catalogue = std::move(products); }
     void setDefaultPrice(std::string text, double value) { m_defaultPriceText = std::move(text); m_defaultPrice = value; }
     // The confirmation sheet on screen, or null.
@@ -121,6 +127,7 @@ private:
     std::vector<std::string> m_stores;
     StoreMode m_mode = StoreMode::Normal;
     std::vector<Product> m_catalogue;
+    std::vector<Product> m_described;
     std::string m_defaultPriceText = "$0.99";
     double m_defaultPrice = 0.99;
     std::vector<std::string> m_queue;  // ids waiting for their sheet

@@ -136,7 +136,9 @@ TEST(I10l, FormatPatternsTakeTheirArguments) {
                     {"puzmoreballs", 1}, {"puzremoveball", 1}, {"fbPostScore", 1},
                     {"fbPostRank", 3},   {"fbPostSuccessTextBonus", 1},
                     {"specialOfferPrice", 1}, {"levelScoreLimitTitle", 1},
-                    {"levelStepsLimitTitle", 1}, {"levelTimeLimitTitle", 1}};
+                    {"levelStepsLimitTitle", 1}, {"levelTimeLimitTitle", 1},
+                    {"puzmoreactions", 1}, {"puzmoretime", 1}, {"puzfilllife", 0},
+                    {"storeComboTitle", 2}, {"storeComboDesc", 2}};
     for (const auto& p : patterns) {
         std::string text = i10l.getString(p.key);
         size_t holes = 0;

@@ -157,6 +157,72 @@ TEST_F(StoreTest, InitChoosesTheStoreAndTakesTheLocalizedPrices) {
     }
 }
 
+TEST_F(StoreTest, TheSimulatorNamesEveryProductAsTheGameDoes) {
+    const struct {
+        const char* key;
+        const char* title;
+        const char* price;
+        double amount;
+    } cases[] = {
+        {"coin1", "1000 Coins", "0.99$", 0.99},
+        {"coin3", "10000 Coins", "4.99$", 4.99},
+        {"puzmoreactions", "5 Extra Moves", "0.99$", 0.99},
+        {"puzmoreballs", "3 Add Candy Boosters", "0.99$", 0.99},
+        {"puzremoveball", "3 Remove Candy Boosters", "1.99$", 1.99},
+        {"puzmoretime", "30 Extra Seconds", "0.99$", 0.99},
+        {"puzfilllife", "Life Refill", "0.99$", 0.99},
+        {"combo3", "3000 Coins + Life Refill", "1.99$", 1.99},
+        {"combo1", "1000 Coins + 3 Add Candy Boosters", "0.99$", 0.99},
+    };
+    pf::StoreSimulator& sim = useSimulator();
+    gameStore.init();
+    std::vector<std::string> ids;
+    for (const std::string& key : GameStore::productKeys()) ids.push_back(gameStore.storeId(key));
+    std::optional<pf::ProductList> list;
+    sim.loadProducts(ids, [&](const pf::ProductList& l) { list = l; });
+    env.rt->advance(50);
+    ASSERT_TRUE(list.has_value());
+    ASSERT_EQ(list->products.size(), ids.size());
+    for (const pf::Product& p : list->products) {
+        EXPECT_FALSE(p.description.empty()) << p.productIdentifier;
+        EXPECT_EQ(p.title.find("%"), std::string::npos) << p.title;
+    }
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.key);
+        auto it = std::find_if(list->products.begin(), list->products.end(),
+                               [&](const pf::Product& p) { return p.productIdentifier == gameStore.storeId(c.key); });
+        ASSERT_NE(it, list->products.end());
+        EXPECT_EQ(it->title, c.title);
+        EXPECT_EQ(it->localizedPrice, c.price);
+        EXPECT_DOUBLE_EQ(it->price, c.amount);
+        EXPECT_EQ(gameStore.inAppProducts.at(c.key).localizedPrice, c.price) << "the store's answer came back";
+    }
+
+    gameStore.purchase("puzmoretime", calls.onSuccess(), calls.onFailure());
+    ASSERT_TRUE(sim.sheet());
+    const std::string message = sim.sheet()->def().message;
+    EXPECT_NE(message.find("30 Extra Seconds"), std::string::npos) << message;
+    EXPECT_NE(message.find("0.99$"), std::string::npos) << message;
+    answerSheet(sim, 2);
+    EXPECT_EQ(calls.success, std::vector<Value>{30});
+}
+
+TEST_F(StoreTest, DescribedPricesCarryTheAmountOfTheirText) {
+    const std::pair<const char*, double> cases[] = {
+        {"0.99$", 0.99}, {"$1.99", 1.99}, {"2,29 €", 2.29}, {"1.099,00 €", 1099},
+        {"$1,099.50", 1099.5}, {"¥120", 120}, {"free", 0},
+    };
+    for (const auto& [text, amount] : cases) {
+        gameStore.inAppProducts.at("coin2").localizedPrice = text;
+        const auto products = gameStore.productDescriptions();
+        auto it = std::find_if(products.begin(), products.end(),
+                               [](const pf::Product& p) { return p.productIdentifier == gameStore.storeId("coin2"); });
+        ASSERT_NE(it, products.end());
+        EXPECT_EQ(it->localizedPrice, text);
+        EXPECT_DOUBLE_EQ(it->price, amount) << text;
+    }
+}
+
 TEST_F(StoreTest, Combo1GrantsCoinsAndBoostersWithOneRecordAndOneSave) {
     pf::StoreSimulator& sim = useSimulator();
     gameStore.init();

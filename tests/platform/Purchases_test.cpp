@@ -125,6 +125,54 @@ TEST_F(StoreTest, ProductsHavePricesAndUnknownIdsAreInvalid) {
     EXPECT_FALSE(store().sheet());
 }
 
+TEST_F(StoreTest, TheGamesDescriptionsNameItsProductsInTheListAndOnTheSheet) {
+    const std::string time = "com.radededidodoze.glimmerdew.puzmoretime";
+    const std::string other = "com.radededidodoze.glimmerdew.puzmoreballs";
+    const std::string halfDescribed = "com.radededidodoze.glimmerdew.coin3";
+    initStore();
+    store().describeProducts({{kCoin, "1000 Coins", "Coins to spend.", "0,99 €", 0.99},
+                              {time, "30 Extra Seconds", "More time.", "1,29 €", 1.29},
+                              {halfDescribed, "", "", "", 0}});
+    std::optional<pf::ProductList> list;
+    store().loadProducts({kCoin, time, other, halfDescribed, "no such id!"},
+                         [&](const pf::ProductList& l) { list = l; });
+    frame();
+    ASSERT_TRUE(list.has_value());
+    const struct {
+        std::string id, title, description, price;
+    } expected[] = {
+        {kCoin, "1000 Coins", "Coins to spend.", "0,99 €"},
+        {time, "30 Extra Seconds", "More time.", "1,29 €"},
+        {other, "puzmoreballs", "", "$0.99"},  // not described: the simulator's own naming
+        {halfDescribed, "coin3", "", "$0.99"},
+    };
+    ASSERT_EQ(list->products.size(), std::size(expected));
+    for (size_t i = 0; i < std::size(expected); ++i) {
+        const pf::Product& p = list->products[i];
+        EXPECT_EQ(p.productIdentifier, expected[i].id);
+        EXPECT_EQ(p.title, expected[i].title);
+        EXPECT_EQ(p.description, expected[i].description);
+        EXPECT_EQ(p.localizedPrice, expected[i].price);
+    }
+    EXPECT_DOUBLE_EQ(list->products[1].price, 1.29);
+    EXPECT_EQ(list->invalidProducts, std::vector<std::string>{"no such id!"});
+
+    store().purchase({time, other});
+    ASSERT_TRUE(store().sheet());
+    const std::string message = store().sheet()->def().message;
+    EXPECT_NE(message.find("30 Extra Seconds"), std::string::npos) << message;
+    EXPECT_NE(message.find("1,29 €"), std::string::npos) << message;
+    EXPECT_EQ(message.find(time), std::string::npos) << "never the raw id: " << message;
+    press(2);
+    ASSERT_TRUE(store().sheet());
+    EXPECT_NE(store().sheet()->def().message.find("puzmoreballs"), std::string::npos);
+    press(1);
+    frame();
+    ASSERT_EQ(got.size(), 2u);
+    EXPECT_EQ(got[0].productIdentifier, time);
+    EXPECT_EQ(got[0].state, "purchased");
+}
+
 TEST_F(StoreTest, SeveralIdsAreSoldOneSheetAfterTheOther) {
     initStore();
     store().purchase({kCoin, "com.radededidodoze.glimmerdew.puzmoreballs"});

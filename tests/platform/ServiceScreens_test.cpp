@@ -49,6 +49,8 @@ TEST_F(ServiceScreens, Alert) {
 TEST_F(ServiceScreens, PurchaseSheet) {
     auto& store = pf::services().purchases();
     ASSERT_TRUE(store.init("apple", [](const pf::Transaction&) {}));
+    store.describeProducts({{"com.radededidodoze.glimmerdew.coin2", "3000 Coins",
+                             "Coins to spend on toys for your room.", "1.99$", 1.99}});
     store.purchase({"com.radededidodoze.glimmerdew.coin2"});
     shoot("purchase");
 }
