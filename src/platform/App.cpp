@@ -21,6 +21,7 @@ struct Options {
     bool help = false, version = false, headless = false, fullscreen = false, debug = false, draw = false;
     int windowW = 1024, windowH = 742;
     std::string device = "desktop", dataDir, resDir, script, store, frameReport, startupReport;
+    WindowRendering rendering = WindowRendering::Auto;
     uint64_t seed = 1;
     bool seedGiven = false;
 };
@@ -38,6 +39,8 @@ void printHelp(const AppHooks& hooks, const char* argv0) {
         "\n"
         "  --data-dir DIR      documents folder (default: the user's data folder)\n"
         "  --res-dir DIR       resource folder\n"
+        "  --renderer MODE     what draws the window: auto (the GPU when there is one),\n"
+        "                      gpu or software\n"
         "  --seed N            seed of the random generator\n"
         "  --debug             print diagnostic lines\n"
         "  --store MODE        store simulator answers: normal, fail, refund, disabled, unavailable\n"
@@ -95,6 +98,15 @@ bool parseArgs(int argc, char** argv, Options& o, std::string& err) {
             if (!value(o.frameReport)) return false;
         } else if (a == "--startup-report") {
             if (!value(o.startupReport)) return false;
+        } else if (a == "--renderer") {
+            if (!value(v)) return false;
+            if (v == "auto") o.rendering = WindowRendering::Auto;
+            else if (v == "gpu") o.rendering = WindowRendering::Accelerated;
+            else if (v == "software") o.rendering = WindowRendering::Software;
+            else {
+                err = "--renderer wants auto, gpu or software";
+                return false;
+            }
         } else if (a == "--store") {
             if (!value(o.store)) return false;
         } else if (a == "--seed") {
@@ -331,6 +343,7 @@ int runApp(int argc, char** argv, const AppHooks& hooks) {
     def.windowW = o.windowW;
     def.windowH = o.windowH;
     def.fullscreen = o.fullscreen;
+    def.windowRendering = o.rendering;
     def.debug = o.debug;
     def.seed = o.seedGiven ? o.seed : 1;
     def.resourceDir = o.resDir.empty() ? hooks.defaultResourceDir : o.resDir;

@@ -22,7 +22,7 @@ struct AppHooks {
 };
 
 // Parses the command line (--help, --version, --window WxH, --fullscreen, --device NAME,
-// --data-dir DIR, --res-dir DIR, --seed N, --debug, --headless, --script FILE|-), creates the
+// --data-dir DIR, --res-dir DIR, --renderer MODE, --seed N, --debug, --headless, --script FILE|-), creates the
 // runtime and runs the game in a window or headless under the script. Returns the exit status.
 int runApp(int argc, char** argv, const AppHooks& hooks);
 

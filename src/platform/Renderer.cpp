@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <map>
 
 #include "platform/Storage.h"
@@ -149,14 +150,27 @@ std::unique_ptr<Renderer> Renderer::createSoftware(int w, int h) {
     return r;
 }
 
-std::unique_ptr<Renderer> Renderer::createWindow(const std::string& title, int w, int h, bool fullscreen) {
+bool Renderer::gpuPresent() {
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator("/dev/dri", ec))
+        if (e.path().filename().string().rfind("renderD", 0) == 0) return true;
+    return false;
+}
+
+std::unique_ptr<Renderer> Renderer::createWindow(const std::string& title, int w, int h, bool fullscreen,
+                                                 WindowRendering how) {
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
+    const bool accelerated =
+        how == WindowRendering::Accelerated || (how == WindowRendering::Auto && gpuPresent());
+    // SDL would otherwise put the window's pixels on a GL texture, loading GL after all.
+    if (!accelerated) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
     if (fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
     std::unique_ptr<Renderer> r(new Renderer());
     r->m_window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, flags);
     if (!r->m_window) return nullptr;
-    r->m_renderer = SDL_CreateRenderer(r->m_window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+    if (accelerated)
+        r->m_renderer = SDL_CreateRenderer(r->m_window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
     if (!r->m_renderer) {
         r->m_renderer = SDL_CreateRenderer(r->m_window, -1, SDL_RENDERER_SOFTWARE);
         r->m_software = true;

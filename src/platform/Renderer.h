@@ -32,8 +32,13 @@ class Renderer final : public DrawContext {
 public:
     // Draws into a w x h pixel surface in memory: needs no display at all.
     static std::unique_ptr<Renderer> createSoftware(int w, int h);
-    // A window with the accelerated renderer (vsync), falling back to the software one.
-    static std::unique_ptr<Renderer> createWindow(const std::string& title, int w, int h, bool fullscreen);
+    // A window drawn by the accelerated renderer (vsync, falling back to the software one) or by
+    // SDL's software renderer straight into the window's pixels (no GL loaded at all).
+    static std::unique_ptr<Renderer> createWindow(const std::string& title, int w, int h, bool fullscreen,
+                                                  WindowRendering how = WindowRendering::Auto);
+    // Whether Auto picks the accelerated renderer: only with a GPU render node, since without
+    // one GL is a software rasteriser that is slower to start and far bigger than SDL's own.
+    static bool gpuPresent();
     ~Renderer() override;
 
     SDL_Renderer* sdl() const { return m_renderer; }

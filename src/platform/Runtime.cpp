@@ -125,7 +125,8 @@ Runtime::Runtime(RuntimeDef def) : m_def(std::move(def)), m_previous(g_current) 
     const float hint = m_def.device.contentScaleHint > 0 ? m_def.device.contentScaleHint : 1.f;
     if (!m_def.headless) {
         if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_TIMER) == 0)
-            m_renderer = Renderer::createWindow("Glimmerdew", m_def.windowW, m_def.windowH, m_def.fullscreen);
+            m_renderer = Renderer::createWindow("Glimmerdew", m_def.windowW, m_def.windowH, m_def.fullscreen,
+                                                m_def.windowRendering);
         if (!m_renderer) {
             std::fprintf(stderr, "No window: %s\n", SDL_GetError());
         }
@@ -278,7 +279,11 @@ int Runtime::runLoop() {
 void Runtime::runFor(double ms) {
     const double freq = double(SDL_GetPerformanceFrequency());
     const Uint64 start = SDL_GetPerformanceCounter();
-    if (m_liveLast == 0) m_liveLast = start;
+    if (m_liveLast == 0) {
+        // The first frame goes on screen at once, not a frame's time after start-up.
+        m_liveLast = start;
+        step(0);
+    }
     auto since = [&](Uint64 from) { return double(SDL_GetPerformanceCounter() - from) * 1000.0 / freq; };
     while (!m_quit && (ms < 0 || since(start) < ms)) {
         if (m_suspended) {

@@ -36,6 +36,11 @@ struct ScreenMetrics {
     static ScreenMetrics forWindow(int w, int h, float pixelScale = 1);
 };
 
+// What draws into a window. Mesa's software GL costs about 110 ms to load and 80 MB of memory,
+// more than SDL's own software renderer needs for this game, so without a GPU the window is
+// drawn by SDL itself.
+enum class WindowRendering { Auto, Accelerated, Software };
+
 struct RuntimeDef {
     bool headless = true;           // no window; the clock moves only by advance()
     int windowW = 1024, windowH = 742;
@@ -47,6 +52,7 @@ struct RuntimeDef {
     uint64_t seed = 1;
     bool debug = false;
     bool softwareRenderer = false;  // headless screenshots draw with it
+    WindowRendering windowRendering = WindowRendering::Auto;  // Auto: accelerated when a GPU is there
 };
 
 using ListenerId = uint64_t;

@@ -113,5 +113,25 @@ TEST_F(RendererTest, EachOfSeveralScreenshotsHoldsItsOwnFrame) {
     expectNear(pngPixel(second, 600, 200), {255, 0, 0}, "moved here");
 }
 
+// A window drawn by SDL itself (what a machine without a GPU gets) is the software renderer,
+// smoothing scaled pictures as the off-screen one does, and shows what was drawn.
+TEST(RendererWindow, TheSoftwareWindowDrawsWithoutGl) {
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) GTEST_SKIP() << "no video driver";
+    {
+        auto r = Renderer::createWindow("test", 64, 48, false, WindowRendering::Software);
+        ASSERT_TRUE(r);
+        EXPECT_TRUE(r->isSoftware());
+        EXPECT_TRUE(r->filteredScaling());
+        SDL_RendererInfo info{};
+        ASSERT_EQ(SDL_GetRendererInfo(r->sdl(), &info), 0);
+        EXPECT_STREQ(info.name, "software");
+        int w = 0, h = 0;
+        r->outputSize(w, h);
+        EXPECT_EQ(w, 64);
+        EXPECT_EQ(h, 48);
+    }
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
 }  // namespace
 }  // namespace pf
