@@ -12,10 +12,11 @@
 
 namespace pf {
 
+// The copies are made from the texture's own pixels (kPictureFormat, readable because the
+// software renderer keeps a streaming texture in a surface of its own), so no second copy of
+// every picture is kept; the @2x file is read only while a copy larger than the picture is made.
 struct Texture::Scaled {
-    SDL_Surface* pixels = nullptr;  // the picture as loaded, RGBA32
-    SDL_Surface* hiRes = nullptr;   // its @2x file, for copies drawn larger than the picture
-    bool hiResTried = false;
+    bool hasHiRes = true;  // false once the @2x file turned out missing or not a true double
     std::map<int, SDL_Texture*> steps;  // by stepKey(x step, y step); null when it could not be made
     Scaled() = default;
     Scaled(const Scaled&) = delete;
@@ -23,8 +24,6 @@ struct Texture::Scaled {
     ~Scaled() {
         for (auto& [key, t] : steps)
             if (t) SDL_DestroyTexture(t);
-        SDL_FreeSurface(pixels);
-        SDL_FreeSurface(hiRes);
     }
 };
 
@@ -34,6 +33,10 @@ Texture::~Texture() {
 }
 
 namespace {
+// Alpha is the fourth byte on every machine, as resample() expects, and on little-endian ones it
+// is the window's own ARGB8888, which the software renderer copies fastest.
+constexpr Uint32 kPictureFormat = SDL_PIXELFORMAT_BGRA32;
+
 Uint8 toByte(float v) { return Uint8(std::clamp(v, 0.f, 1.f) * 255.f + 0.5f); }
 
 // Sizes of the smoothed copies go in quarter octaves: a copy is never more than 19% larger
@@ -78,10 +81,10 @@ std::vector<std::vector<Tap>> tapsFor(int from, int to) {
     return taps;
 }
 
-// An RGBA32 picture resized to w x h, filtered with premultiplied alpha so that transparent
-// pixels do not darken the edges.
+// A 32-bit picture with alpha in its fourth byte resized to w x h (in its own format), filtered
+// with premultiplied alpha so that transparent pixels do not darken the edges.
 SDL_Surface* resample(SDL_Surface* src, int w, int h) {
-    SDL_Surface* out = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32);
+    SDL_Surface* out = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, src->format->format);
     if (!out) return nullptr;
     const int sh = src->h;
     const auto tx = tapsFor(src->w, w), ty = tapsFor(sh, h);
@@ -197,19 +200,27 @@ Renderer::~Renderer() {
 
 std::shared_ptr<Texture> Renderer::textureFromSurface(SDL_Surface* surface, const std::string& name) {
     if (!surface) return nullptr;
-    SDL_Texture* t = SDL_CreateTextureFromSurface(m_renderer, surface);
+    SDL_Texture* t = nullptr;
+    if (m_software) {
+        // Streaming, so that the smoothed copies can read the pixels back.
+        if (SDL_Surface* conv = SDL_ConvertSurfaceFormat(surface, kPictureFormat, 0)) {
+            t = SDL_CreateTexture(m_renderer, kPictureFormat, SDL_TEXTUREACCESS_STREAMING, conv->w, conv->h);
+            if (t && SDL_UpdateTexture(t, nullptr, conv->pixels, conv->pitch) != 0) {
+                SDL_DestroyTexture(t);
+                t = nullptr;
+            }
+            SDL_FreeSurface(conv);
+        }
+    } else {
+        t = SDL_CreateTextureFromSurface(m_renderer, surface);
+    }
     if (!t) return nullptr;
     auto tex = std::make_shared<Texture>();
     tex->sdl = t;
     tex->w = surface->w;
     tex->h = surface->h;
     tex->path = name;
-    if (m_software) {
-        // The software renderer keeps no pixels we could read back; the smoothed copies
-        // are made from these.
-        tex->scaled = std::make_unique<Texture::Scaled>();
-        tex->scaled->pixels = SDL_ConvertSurfaceFormat(surface, SDL_PIXELFORMAT_RGBA32, 0);
-    }
+    if (m_software) tex->scaled = std::make_unique<Texture::Scaled>();
     std::erase_if(m_textures, [](const std::weak_ptr<Texture>& w) { return w.expired(); });
     m_textures.push_back(tex);
     return tex;
@@ -383,7 +394,7 @@ void Renderer::flush() {
 
 SDL_Texture* Renderer::scaledFor(const Texture& tex, Bounds src, const Vec2 corners[4]) {
     Texture::Scaled* sc = tex.scaled.get();
-    if (!sc || !sc->pixels || src.width() <= 0 || src.height() <= 0) return tex.sdl;
+    if (!sc || src.width() <= 0 || src.height() <= 0) return tex.sdl;
     const Vec2 p0 = toOutput(corners[0]), p1 = toOutput(corners[1]), p3 = toOutput(corners[3]);
     int sx = stepFor(std::hypot(p1.x - p0.x, p1.y - p0.y) / src.width());
     int sy = stepFor(std::hypot(p3.x - p0.x, p3.y - p0.y) / src.height());
@@ -394,29 +405,41 @@ SDL_Texture* Renderer::scaledFor(const Texture& tex, Bounds src, const Vec2 corn
     if (auto it = sc->steps.find(key); it != sc->steps.end()) return it->second ? it->second : tex.sdl;
     const int w = std::max(1, int(std::lround(float(tex.w) * stepScale(sx))));
     const int h = std::max(1, int(std::lround(float(tex.h) * stepScale(sy))));
-    SDL_Surface* from = sc->pixels;
-    if ((w > from->w || h > from->h) && !tex.path.empty()) {
+    SDL_Surface* hiRes = nullptr;
+    if (w > tex.w || h > tex.h) {
         // Drawn larger than the picture: the @2x file has the detail the 1x one lacks.
-        if (!sc->hiResTried) {
-            sc->hiResTried = true;
-            const size_t dot = tex.path.rfind('.'), slash = tex.path.rfind('/');
-            if (dot != std::string::npos && (slash == std::string::npos || dot > slash) &&
-                tex.path.find("@2x") == std::string::npos) {
-                const std::string hi = tex.path.substr(0, dot) + "@2x" + tex.path.substr(dot);
-                SDL_Surface* raw = Storage::exists(hi) ? IMG_Load(hi.c_str()) : nullptr;
-                SDL_Surface* conv = raw ? SDL_ConvertSurfaceFormat(raw, SDL_PIXELFORMAT_RGBA32, 0) : nullptr;
-                SDL_FreeSurface(raw);
-                // Only a true double of the picture keeps the frames where they are.
-                if (conv && conv->w == 2 * tex.w && conv->h == 2 * tex.h)
-                    sc->hiRes = conv;
-                else
-                    SDL_FreeSurface(conv);
+        const size_t dot = tex.path.rfind('.'), slash = tex.path.rfind('/');
+        if (sc->hasHiRes && !tex.path.empty() && dot != std::string::npos &&
+            (slash == std::string::npos || dot > slash) && tex.path.find("@2x") == std::string::npos) {
+            const std::string hi = tex.path.substr(0, dot) + "@2x" + tex.path.substr(dot);
+            SDL_Surface* raw = Storage::exists(hi) ? IMG_Load(hi.c_str()) : nullptr;
+            hiRes = raw ? SDL_ConvertSurfaceFormat(raw, kPictureFormat, 0) : nullptr;
+            SDL_FreeSurface(raw);
+            // Only a true double of the picture keeps the frames where they are.
+            if (hiRes && (hiRes->w != 2 * tex.w || hiRes->h != 2 * tex.h)) {
+                SDL_FreeSurface(hiRes);
+                hiRes = nullptr;
             }
         }
-        if (sc->hiRes) from = sc->hiRes;
+        sc->hasHiRes = hiRes != nullptr;
+    }
+    SDL_Surface* scaled = nullptr;
+    if (hiRes) {
+        scaled = resample(hiRes, w, h);
+        SDL_FreeSurface(hiRes);
+    } else {
+        void* pixels = nullptr;
+        int pitch = 0;
+        if (SDL_LockTexture(tex.sdl, nullptr, &pixels, &pitch) == 0) {
+            if (SDL_Surface* view = SDL_CreateRGBSurfaceWithFormatFrom(pixels, tex.w, tex.h, 32, pitch, kPictureFormat)) {
+                scaled = resample(view, w, h);
+                SDL_FreeSurface(view);
+            }
+            SDL_UnlockTexture(tex.sdl);
+        }
     }
     SDL_Texture* made = nullptr;
-    if (SDL_Surface* scaled = resample(from, w, h)) {
+    if (scaled) {
         made = SDL_CreateTextureFromSurface(m_renderer, scaled);
         SDL_FreeSurface(scaled);
     }
