@@ -17,13 +17,25 @@ namespace pf {
 // every picture is kept; the @2x file is read only while a copy larger than the picture is made.
 struct Texture::Scaled {
     bool hasHiRes = true;  // false once the @2x file turned out missing or not a true double
-    std::map<int, SDL_Texture*> steps;  // by stepKey(x step, y step); null when it could not be made
+    struct Copy {
+        SDL_Texture* texture = nullptr;  // null when it could not be made
+        uint64_t lastFrame = 0;          // the renderer's frame that last drew from it
+    };
+    std::map<int, Copy> steps;  // by stepKey(x step, y step)
     Scaled() = default;
     Scaled(const Scaled&) = delete;
     Scaled& operator=(const Scaled&) = delete;
     ~Scaled() {
-        for (auto& [key, t] : steps)
-            if (t) SDL_DestroyTexture(t);
+        for (auto& [key, c] : steps)
+            if (c.texture) SDL_DestroyTexture(c.texture);
+    }
+    // Drops the copies no frame has drawn from since `frame`.
+    void dropUnusedSince(uint64_t frame) {
+        std::erase_if(steps, [frame](const auto& kv) {
+            if (kv.second.lastFrame >= frame) return false;
+            if (kv.second.texture) SDL_DestroyTexture(kv.second.texture);
+            return true;
+        });
     }
 };
 
@@ -44,6 +56,7 @@ Uint8 toByte(float v) { return Uint8(std::clamp(v, 0.f, 1.f) * 255.f + 0.5f); }
 constexpr int kStepsPerOctave = 4;
 constexpr int kMinStep = -6 * kStepsPerOctave, kMaxStep = 3 * kStepsPerOctave;
 constexpr int kMaxScaledSide = 4096;
+constexpr uint64_t kCopySweepFrames = 60;
 
 int stepFor(float scale) {
     if (!(scale > 0)) return 0;
@@ -332,6 +345,14 @@ void Renderer::render(const Group& root) {
     SDL_SetRenderDrawColor(m_renderer, 0, 0, 0, 255);
     SDL_RenderClear(m_renderer);
     m_drawCalls = 0;
+    ++m_frame;
+    // Copies made for a passing scale (a bounce, a zoom) are dropped once no frame has used
+    // them for a couple of seconds, so animations do not pile up smoothed pictures.
+    if (m_software && m_frame % kCopySweepFrames == 0) {
+        for (const auto& weak : m_textures)
+            if (auto t = weak.lock(); t && t->scaled && m_frame > kCopySweepFrames * 2)
+                t->scaled->dropUnusedSince(m_frame - kCopySweepFrames * 2);
+    }
     root.draw(*this, Affine{}, 1.f);
     flush();
     m_lastDrawCalls = m_drawCalls;
@@ -402,7 +423,10 @@ SDL_Texture* Renderer::scaledFor(const Texture& tex, Bounds src, const Vec2 corn
     while (sy > kMinStep && float(tex.h) * stepScale(sy) > kMaxScaledSide) --sy;
     if (sx == 0 && sy == 0) return tex.sdl;
     const int key = stepKey(sx, sy);
-    if (auto it = sc->steps.find(key); it != sc->steps.end()) return it->second ? it->second : tex.sdl;
+    if (auto it = sc->steps.find(key); it != sc->steps.end()) {
+        it->second.lastFrame = m_frame;
+        return it->second.texture ? it->second.texture : tex.sdl;
+    }
     const int w = std::max(1, int(std::lround(float(tex.w) * stepScale(sx))));
     const int h = std::max(1, int(std::lround(float(tex.h) * stepScale(sy))));
     SDL_Surface* hiRes = nullptr;
@@ -443,7 +467,7 @@ SDL_Texture* Renderer::scaledFor(const Texture& tex, Bounds src, const Vec2 corn
         made = SDL_CreateTextureFromSurface(m_renderer, scaled);
         SDL_FreeSurface(scaled);
     }
-    sc->steps[key] = made;
+    sc->steps[key] = {made, m_frame};
     return made ? made : tex.sdl;
 }
 

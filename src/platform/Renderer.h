@@ -101,6 +101,7 @@ private:
     BlendMode m_batchMode = BlendMode::Normal;
     std::vector<Bounds> m_clips;
     int m_drawCalls = 0, m_lastDrawCalls = 0, m_failedDraws = 0;
+    uint64_t m_frame = 0;  // frames rendered, for dropping smoothed copies no frame uses
     bool m_filtered = false;
     std::vector<std::weak_ptr<Texture>> m_textures;
 };
