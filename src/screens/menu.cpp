@@ -274,7 +274,9 @@ void Menu::play() {
 }
 
 void Menu::openRoom() {
-    if (m_leaving) return;
+    // Until the room's page is registered the gift stays inert: leaving for a missing scene
+    // would strand the menu behind its loading text with every way out locked.
+    if (m_leaving || !pf::rt().scenes().isRegistered(consts.roomPageScreenName)) return;
     m_leaving = true;
     utils::showLoading(&view(), "loading", true, kLoadingShift, float(consts.messageTitleFontSize));
     after(kSceneChangeDelayMs, [] { pf::rt().scenes().gotoScene(consts.roomPageScreenName); });

@@ -99,6 +99,10 @@ TEST_F(MenuTest, ButtonsOfPagesNotBuiltYetDoNoHarm) {
     m->openRoom();
     rt->advance(100);
     EXPECT_EQ(scene(), consts.MenuScreenName);
+    EXPECT_FALSE(utils::loadingText(&m->view())) << "the gift must not leave a loading text up";
+    m->play();
+    rt->advance(30);
+    EXPECT_EQ(scene(), consts.sizeSelectScreenName) << "the way into play stays open after the gift";
 }
 
 TEST_F(MenuTest, LeaderboardsWithoutSignInOfferARetry) {
