@@ -339,6 +339,12 @@ int runApp(int argc, char** argv, const AppHooks& hooks) {
     RuntimeDef def;
     // A script alone used to mean headless; it still does where no window can open.
     def.headless = o.headless || (!o.script.empty() && !haveDisplay());
+    if (!def.headless && !haveDisplay() && !std::getenv("SDL_VIDEODRIVER")) {
+        // Without this, SDL would fall back to an invisible driver and the game would run unseen.
+        std::fprintf(stderr, "No display to open a window on: set DISPLAY (or WAYLAND_DISPLAY), "
+                             "or run headless with --headless --script FILE.\n");
+        return 1;
+    }
     def.softwareRenderer = def.headless;
     def.windowW = o.windowW;
     def.windowH = o.windowH;
