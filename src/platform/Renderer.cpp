@@ -39,6 +39,8 @@ struct Texture::Scaled {
     }
 };
 
+Texture::Texture() = default;
+
 Texture::~Texture() {
     scaled.reset();
     if (sdl) SDL_DestroyTexture(sdl);

@@ -20,7 +20,7 @@ struct Texture {
     // pixel); owned by the texture, freed with the renderer at the latest.
     struct Scaled;
     std::unique_ptr<Scaled> scaled;
-    Texture() = default;
+    Texture();  // out of line: Scaled is complete only in Renderer.cpp
     Texture(const Texture&) = delete;
     Texture& operator=(const Texture&) = delete;
     ~Texture();
