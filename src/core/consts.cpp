@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 
 Consts consts;
 
@@ -277,8 +278,12 @@ bool Consts::useHiResImages(double deviceScale) const {
 }
 
 int64_t Consts::getNextRankXP(int rank) {
+    constexpr int64_t kUnreachable = std::numeric_limits<int64_t>::max();
     int64_t total = 0, price = 100, increment = 250;
     for (int n = rank; n > 0; --n) {
+        // Some two hundred ranks in, the sums leave 64 bits: no XP total reaches such a rank,
+        // and a rank read from a damaged save must not cost a billion rounds.
+        if (price > kUnreachable - total || increment > kUnreachable / 12 - price) return kUnreachable;
         total += price;
         price += increment;
         increment = (increment * 12 + 5) / 10;  // x 1.2, halves up, in whole numbers

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <map>
 
 namespace {
@@ -28,6 +29,21 @@ TEST(Consts, NextRankXPFollowsTheGrowingPrice) {
 
 TEST(Consts, NextRankXPGrowsStrictlyThroughHighRanks) {
     for (int r = 0; r < 60; ++r) EXPECT_LT(Consts::getNextRankXP(r), Consts::getNextRankXP(r + 1));
+}
+
+TEST(Consts, NextRankXPPastSixtyFourBitsIsUnreachable) {
+    // Ranks this high only come from a damaged save; the sums must neither wrap nor loop
+    // a billion times, and no XP total the game can hold reaches them.
+    constexpr int64_t kTop = std::numeric_limits<int64_t>::max();
+    int64_t previous = 0;
+    for (int r = 0; r <= 400; ++r) {
+        const int64_t xp = Consts::getNextRankXP(r);
+        EXPECT_GE(xp, previous) << "rank " << r;
+        previous = xp;
+    }
+    EXPECT_EQ(Consts::getNextRankXP(400), kTop);
+    EXPECT_EQ(Consts::getNextRankXP(std::numeric_limits<int>::max()), kTop);
+    EXPECT_GT(Consts::getNextRankXP(150), int64_t(1'000'000'000'000'000));
 }
 
 TEST(Consts, SeqScoreTable) {
