@@ -1,6 +1,7 @@
 #include "state/DBManager.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 
 #include "core/consts.h"
@@ -19,10 +20,21 @@ std::optional<bool> asBool(const std::optional<pf::Json>& v) {
 
 std::optional<int64_t> asInt(const std::optional<pf::Json>& v) {
     if (!v || !v->is_number()) return std::nullopt;
+    if (v->is_number_unsigned()) {
+        const uint64_t u = v->get<uint64_t>();
+        if (u > uint64_t(INT64_MAX)) return std::nullopt;
+        return int64_t(u);
+    }
     if (v->is_number_integer()) return v->get<int64_t>();
     double d = v->get<double>();
     if (!std::isfinite(d) || std::fabs(d) > 9e15) return std::nullopt;
     return int64_t(std::llround(d));
+}
+
+std::optional<int64_t> asIntIn(const std::optional<pf::Json>& v, int64_t lo, int64_t hi) {
+    auto n = asInt(v);
+    if (!n || *n < lo || *n > hi) return std::nullopt;
+    return n;
 }
 
 std::optional<double> asNumber(const std::optional<pf::Json>& v) {

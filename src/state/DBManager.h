@@ -2,6 +2,7 @@
 // The save file: one JSON object in the documents folder that holds every persistent value of
 // the game. DBManager keeps its decoded image in memory (members it does not know included),
 // hands values out to the records at load and gathers them back at every save.
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -64,8 +65,15 @@ extern SaveStore DBManager;
 
 // Typed reads of save-file values: a value of the wrong type reads as absent.
 namespace savefile {
+// The largest counts read back: far above anything play reaches, far below the limits of
+// the types the game keeps adding to (int counts, the 64-bit XP total).
+inline constexpr int64_t kMaxCount = 1'000'000'000;
+inline constexpr int64_t kMaxXP = 1'000'000'000'000'000;
 std::optional<bool> asBool(const std::optional<pf::Json>& v);
 std::optional<int64_t> asInt(const std::optional<pf::Json>& v);
+// A whole number in [lo, hi]; one outside reads as absent, so a damaged or hand-edited file
+// cannot hand the game a counter that overflows once the game adds to it.
+std::optional<int64_t> asIntIn(const std::optional<pf::Json>& v, int64_t lo, int64_t hi);
 std::optional<double> asNumber(const std::optional<pf::Json>& v);
 std::optional<std::string> asString(const std::optional<pf::Json>& v);
 // An object; an empty array (how some encoders write an empty object) reads as an empty object.

@@ -181,12 +181,13 @@ void ProgressRecord::Load() {
                 if (won.is_boolean()) packWon[level] = won.get<bool>();
         });
 
-    SetRank(int(asInt(DBManager.get("characterRank")).value_or(0)));
-    totalxp = asInt(DBManager.get("characterTotalXP")).value_or(0);
-    lives = int(asInt(DBManager.get("characterLives")).value_or(user.getLives()));
-    timeToLife = int(asInt(DBManager.get("characterTimeToLife")).value_or(consts.timeToLife));
-    updateLives(asInt(DBManager.get("characterLastActivityTime")).value_or(pf::wallClockSeconds()));
-    diffLevel = int(asInt(DBManager.get("characterDiffLevel")).value_or(Consts::DefaultDiffLevel));
+    SetRank(int(asIntIn(DBManager.get("characterRank"), 0, kMaxCount).value_or(0)));
+    totalxp = asIntIn(DBManager.get("characterTotalXP"), 0, kMaxXP).value_or(0);
+    lives = int(asIntIn(DBManager.get("characterLives"), 0, kMaxCount).value_or(user.getLives()));
+    timeToLife = int(asIntIn(DBManager.get("characterTimeToLife"), 0, kMaxCount).value_or(consts.timeToLife));
+    updateLives(asIntIn(DBManager.get("characterLastActivityTime"), 0, INT64_MAX / 2).value_or(pf::wallClockSeconds()));
+    diffLevel = int(asIntIn(DBManager.get("characterDiffLevel"), Consts::diffLevels.Hard, Consts::diffLevels.Easy)
+                        .value_or(Consts::DefaultDiffLevel));
 
     toys.clear();
     if (auto list = asArray(DBManager.get("characterToys")))

@@ -92,10 +92,10 @@ void AccountRecord::Load() {
     if (auto list = asArray(DBManager.get("userTransactions")))
         for (const pf::Json& t : *list)
             if (t.is_object()) transactions.push_back(t);
-    auto stored = asInt(DBManager.get("userPlayCount"));
+    auto stored = asIntIn(DBManager.get("userPlayCount"), 0, kMaxCount);
     playCount = stored ? int(*stored) + 1 : 1;
-    removeBalls = int(asInt(DBManager.get("userRemoveBalls")).value_or(consts.DefaultRemoveBallsNum));
-    addBalls = int(asInt(DBManager.get("userAddBalls")).value_or(consts.DefaultAddBallsNum));
+    removeBalls = int(asIntIn(DBManager.get("userRemoveBalls"), 0, kMaxCount).value_or(consts.DefaultRemoveBallsNum));
+    addBalls = int(asIntIn(DBManager.get("userAddBalls"), 0, kMaxCount).value_or(consts.DefaultAddBallsNum));
     lastBoostVal = asNumber(DBManager.get("userLastBoostVal")).value_or(consts.ZERO);
     lastBoostId = asInt(DBManager.get("userLastBoostId")).value_or(0);
     postedToFacebook = asBool(DBManager.get("userPostedToFacebook"));

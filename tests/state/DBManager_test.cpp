@@ -8,6 +8,7 @@
 #include <chrono>
 
 #include "StateFixture.h"
+#include "core/consts.h"
 #include "platform/Random.h"
 
 namespace {
@@ -115,6 +116,43 @@ TEST_F(DBManagerTest, WrongTypesReadAsAbsent) {
     EXPECT_EQ(user.playCount, 1);
     EXPECT_TRUE(character.toys.empty());
     EXPECT_EQ(DBManager.settings().promoShown, pf::Json::object());
+}
+
+TEST_F(DBManagerTest, CountsOutOfRangeReadAsAbsent) {
+    // Each would wrap an int, overflow the XP total or the rank sums, or leave the
+    // difficulty table, once the game went on from it.
+    const struct {
+        const char* file;
+    } cases[] = {
+        {R"({"userPlayCount": 2147483647})"},
+        {R"({"userPlayCount": 18446744073709551615})"},
+        {R"({"userAddBalls": 4294967296, "userRemoveBalls": -1})"},
+        {R"({"characterTotalXP": 9223372036854775807})"},
+        {R"({"characterRank": 2147483647})"},
+        {R"({"characterLives": -3, "characterTimeToLife": 99999999999})"},
+        {R"({"characterDiffLevel": 1000})"},
+        {R"({"characterDiffLevel": 0})"},
+        {R"({"characterLastActivityTime": -9223372036854775807, "characterLives": 2})"},
+    };
+    for (const auto& c : cases) {
+        writeFile(c.file);
+        relaunch();
+        SCOPED_TRACE(c.file);
+        EXPECT_EQ(user.playCount, 1);
+        EXPECT_EQ(user.AddBallsNum(), consts.DefaultAddBallsNum);
+        EXPECT_EQ(user.RemoveBallsNum(), consts.DefaultRemoveBallsNum);
+        EXPECT_EQ(character.totalxp, 0);
+        EXPECT_EQ(character.rank, 0);
+        EXPECT_EQ(character.diffLevel, Consts::DefaultDiffLevel);
+        EXPECT_GE(character.lives, 0);
+        EXPECT_GE(character.timeToLife, 1);
+        EXPECT_LE(character.timeToLife, consts.timeToLife);
+    }
+    writeFile(R"({"characterTotalXP": 1000000000000000, "characterRank": 150, "characterDiffLevel": 3})");
+    relaunch();
+    EXPECT_EQ(character.totalxp, 1000000000000000);
+    EXPECT_EQ(character.rank, 150);
+    EXPECT_EQ(character.diffLevel, 3);
 }
 
 TEST_F(DBManagerTest, UnknownMembersSurviveEverySave) {
