@@ -1,6 +1,7 @@
 #include "levels/LevelBuilder.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <sstream>
 
@@ -21,10 +22,22 @@ std::string numberText(double v) {
 
 double timeFactor(int pack) { return std::max(2.8, 4.5 - pack / 3.0); }
 
+// Candy kinds live in 8 bits on the board; a queue slot is a display object each. Past these a
+// level file is damaged, not hard.
+constexpr int kMaxKinds = 127;
+constexpr int kMaxQueueSize = 10000;
+
+std::optional<int> wholeNumber(const pf::Json& v) {
+    if (!v.is_number()) return std::nullopt;
+    const double d = v.get<double>();
+    if (!std::isfinite(d) || d < double(INT_MIN) || d > double(INT_MAX)) return std::nullopt;
+    return int(d);
+}
+
 std::optional<int> intField(const pf::Json& j, const char* key) {
     auto it = j.find(key);
-    if (it == j.end() || !it->is_number()) return std::nullopt;
-    return int(it->get<double>());
+    if (it == j.end()) return std::nullopt;
+    return wholeNumber(*it);
 }
 
 }  // namespace
@@ -73,13 +86,13 @@ std::optional<LevelRecord> LevelRecord::fromJson(const pf::Json& j) {
     if (sz == j.end() || !sz->is_array() || sz->size() != 2 || cd == j.end() || !cd->is_array() ||
         gr == j.end() || !gr->is_array())
         return std::nullopt;
-    for (const auto& v : *sz) {
-        if (!v.is_number()) return std::nullopt;
-    }
-    r.size = {int((*sz)[0].get<double>()), int((*sz)[1].get<double>())};
+    auto cols = wholeNumber((*sz)[0]), rows = wholeNumber((*sz)[1]);
+    if (!cols || !rows) return std::nullopt;
+    r.size = {*cols, *rows};
     for (const auto& v : *cd) {
-        if (!v.is_number()) return std::nullopt;
-        r.conds.push_back(int(v.get<double>()));
+        auto cond = wholeNumber(v);
+        if (!cond) return std::nullopt;
+        r.conds.push_back(*cond);
     }
     auto steps = intField(j, "steps");
     auto minScore = intField(j, "minScore");
@@ -88,11 +101,13 @@ std::optional<LevelRecord> LevelRecord::fromJson(const pf::Json& j) {
     auto seed = j.find("queueSeed");
     if (!steps || !minScore || !queueSize || !colorNum || seed == j.end() || !seed->is_number())
         return std::nullopt;
+    if (*colorNum < 1 || *colorNum > kMaxKinds || *queueSize < 0 || *queueSize > kMaxQueueSize) return std::nullopt;
+    if (!seed->is_number_integer() && !(std::fabs(seed->get<double>()) < 9e18)) return std::nullopt;
     r.steps = *steps;
     r.minScore = *minScore;
     r.queueSize = *queueSize;
     r.colorNum = *colorNum;
-    r.queueSeed = int64_t(seed->get<double>());
+    r.queueSeed = seed->is_number_integer() ? seed->get<int64_t>() : int64_t(seed->get<double>());
     if (int(gr->size()) != r.cols()) return std::nullopt;
     for (const auto& column : *gr) {
         if (!column.is_array() || int(column.size()) != r.rows()) return std::nullopt;
@@ -109,6 +124,7 @@ std::optional<LevelRecord> LevelRecord::fromJson(const pf::Json& j) {
             c.id = intField(cj, "id").value_or(1);
             c.weight = intField(cj, "weight").value_or(1);
             c.taintId = intField(cj, "taintId");
+            if (c.taintId && (*c.taintId < 0 || *c.taintId > r.colorNum)) return std::nullopt;
             cells.push_back(c);
         }
         r.grid.push_back(std::move(cells));

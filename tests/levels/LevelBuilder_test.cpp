@@ -254,6 +254,27 @@ TEST(LevelBuilder, LevelFileRoundTripAndMalformedFiles) {
     pf::Json noSeed = l.toJson();
     noSeed.erase("queueSeed");
     EXPECT_FALSE(LevelRecord::fromJson(noSeed));
+
+    // Values a board cannot hold: each would overflow a conversion, wrap a candy kind or
+    // ask for billions of queue slots.
+    const struct {
+        const char* member;
+        pf::Json value;
+    } damaged[] = {
+        {"colorNum", 300},       {"colorNum", 0},     {"queueSize", 2000000000}, {"queueSize", -1},
+        {"steps", 1e300},        {"queueSeed", 1e300}, {"minScore", -1e12},
+    };
+    for (const auto& d : damaged) {
+        pf::Json j = l.toJson();
+        j[d.member] = d.value;
+        EXPECT_FALSE(LevelRecord::fromJson(j)) << d.member << " " << d.value;
+    }
+    pf::Json hugeSize = l.toJson();
+    hugeSize["size"][0] = 1e20;
+    EXPECT_FALSE(LevelRecord::fromJson(hugeSize));
+    pf::Json foreignStain = l.toJson();
+    foreignStain["grid"][0][0]["taintId"] = l.colorNum + 1;
+    EXPECT_FALSE(LevelRecord::fromJson(foreignStain));
 }
 
 class LevelsCheck : public ::testing::Test {
