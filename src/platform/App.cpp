@@ -337,7 +337,8 @@ int runApp(int argc, char** argv, const AppHooks& hooks) {
         return 0;
     }
     RuntimeDef def;
-    // A script alone used to mean headless; it still does where no window can open.
+    // A script runs headless where no window can open, so smoke runs need no flag; with a
+    // display it drives the window in real time.
     def.headless = o.headless || (!o.script.empty() && !haveDisplay());
     if (!def.headless && !haveDisplay() && !std::getenv("SDL_VIDEODRIVER")) {
         // Without this, SDL would fall back to an invisible driver and the game would run unseen.
