@@ -18,10 +18,12 @@ BestResult bestFromJson(const pf::Json& j) {
         if (it == j.end() || it->is_null()) return std::nullopt;
         return *it;
     };
-    b.score = asInt(member("score")).value_or(b.score);
-    b.time = int(asInt(member("time")).value_or(b.time));
-    b.steps = int(asInt(member("steps")).value_or(b.steps));
-    b.qLeft = int(asInt(member("qLeft")).value_or(b.qLeft));
+    // The next better score is credited as its difference from this one: a score out of
+    // range would hand out a gain that wraps the XP total.
+    b.score = asIntIn(member("score"), 0, kMaxXP).value_or(b.score);
+    b.time = int(asIntIn(member("time"), 0, kMaxCount).value_or(b.time));
+    b.steps = int(asIntIn(member("steps"), 0, kMaxCount).value_or(b.steps));
+    b.qLeft = int(asIntIn(member("qLeft"), 0, kMaxCount).value_or(b.qLeft));
     return b;
 }
 

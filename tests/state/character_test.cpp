@@ -114,6 +114,18 @@ TEST_F(CharacterTest, XPFromPlayIsTheSumOfBestScores) {
     EXPECT_EQ(xp, 420 + 500 + 10);
 }
 
+TEST_F(CharacterTest, ABestScoreOutOfRangeInTheFileReadsAsNone) {
+    writeFile(R"({"characterBestResults": {"pack1": {"L1": {"score": -9223372036854775807, "time": -5},
+        "L2": {"score": 9223372036854775807}}}})");
+    relaunch();
+    character.SetPack(1);
+    character.SetGame(1);
+    EXPECT_EQ(character.updateGameResults(500).gain, 500);
+    character.SetGame(2);
+    EXPECT_EQ(character.updateGameResults(500).gain, 500);
+    EXPECT_EQ(character.bestResults.at("pack1").at("L1").time, CurrGame::kNoTime);
+}
+
 TEST_F(CharacterTest, AddCoinRaisesRankOnlyPastStrictThresholds) {
     const struct {
         int64_t startXP;
