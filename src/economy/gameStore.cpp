@@ -166,7 +166,7 @@ std::string GameStore::titleOf(const std::string& key) const {
     auto it = inAppProducts.find(key);
     if (it == inAppProducts.end()) return key;
     if (productKind(it->second.id) == ProductKind::Combo) {
-        // The parts are named by their id suffixes, which are also their keys.
+        // Both halves are named by their id suffixes, which are also their keys.
         auto parts = comboParts(it->second.id);
         if (!parts) return key;
         return i10l.format("storeComboTitle", {titleOf(parts->first), titleOf(parts->second)});
