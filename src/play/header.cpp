@@ -89,12 +89,15 @@ void Header::placeLevelItems() {
 }
 
 void Header::onBack() {
-    if (auto* scene = currentScene(); scene && scene->hasBackButtonClick()) {
+    auto* scene = currentScene();
+    if (scene && scene->hasBackButtonClick()) {
         scene->onBackButtonClick();
         return;
     }
-    pf::rt().timers().performWithDelay(kBackDelayMs,
-                                       [] { pf::rt().scenes().gotoScene(consts.LevelSelectScreenName); });
+    const pf::TimerId id = pf::rt().timers().performWithDelay(
+        kBackDelayMs, [] { pf::rt().scenes().gotoScene(consts.LevelSelectScreenName); });
+    // Kept in the scene's list so that a player who leaves first is not sent on afterwards.
+    if (scene) scene->timers.push_back(id);
 }
 
 void Header::Show(bool flag) {

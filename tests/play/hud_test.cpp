@@ -79,6 +79,28 @@ TEST_F(HudTest, PausedClockWaitsAndBoughtTimeTurnsItGoldAgain) {
     EXPECT_EQ(clock().shownText(), "01:00");
 }
 
+TEST_F(HudTest, BackOnAPageWithoutItsOwnBackGoesToTheLevelsUnlessThePlayerLeftFirst) {
+    env.rt->scenes().registerScene(consts.LevelSelectScreenName,
+                                   [] { return std::make_unique<widgetenv::PlainScene>(); });
+    Header& h = hud().header;
+    hud().OnEnterScene();
+    env.rt->advance(600);  // slid in
+    const auto tapBack = [&] {
+        const pf::Bounds b = h.backButton->contentBounds();
+        env.tap((b.xMin + b.xMax) / 2, (b.yMin + b.yMax) / 2);
+    };
+    tapBack();
+    env.rt->advance(310);
+    EXPECT_EQ(env.rt->scenes().currentSceneName(), consts.LevelSelectScreenName);
+
+    env.enter("probe");
+    tapBack();
+    env.rt->advance(100);
+    env.enter("plain");  // left before the back button's delay ran out
+    env.rt->advance(400);
+    EXPECT_EQ(env.rt->scenes().currentSceneName(), "plain");
+}
+
 TEST_F(HudTest, HeaderSlidesInAndOutOfTheTopEdge) {
     Header& h = hud().header;
     EXPECT_FALSE(h.display->isVisible);
