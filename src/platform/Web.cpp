@@ -94,7 +94,7 @@ RequestId CurlWeb::get(const std::string& url, std::function<void(const HttpResp
         const RequestId id = m_nextId++;
         auto cb = std::move(req->onGet);
         m_ready[id] = [cb] {
-            if (cb) cb(HttpResponse{0, {}, "refused URL"});
+            if (cb) cb(HttpResponse{0, {}, "refused URL", WebFailure::refusedUrl});
         };
         return id;
     }
@@ -114,7 +114,7 @@ RequestId CurlWeb::download(const std::string& url, const std::string& nameHint,
         const RequestId id = m_nextId++;
         auto cb = std::move(req->onDownload);
         m_ready[id] = [cb] {
-            if (cb) cb(DownloadResult{0, {}, "refused URL"});
+            if (cb) cb(DownloadResult{0, {}, "refused URL", WebFailure::refusedUrl});
         };
         return id;
     }
@@ -139,6 +139,7 @@ RequestId CurlWeb::start(std::unique_ptr<Request> req) {
     // Signals are no way to time out a transfer in a program with other threads.
     curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(e, CURLOPT_USERAGENT, "Glimmerdew/1.0");
+    if (!m_caFile.empty()) curl_easy_setopt(e, CURLOPT_CAINFO, m_caFile.c_str());
     curl_write_callback onWrite = [](char* data, size_t size, size_t count, void* user) -> size_t {
         auto* r = static_cast<Request*>(user);
         const size_t len = size * count;
@@ -170,12 +171,37 @@ void CurlWeb::cancel(RequestId id) {
 
 size_t CurlWeb::pending() const { return m_requests.size() + m_ready.size(); }
 
+// curl reports every time limit as one code; what it had reached by then says which one fired.
+WebFailure CurlWeb::classify(Request& req, int code) const {
+    switch (code) {
+    case CURLE_OK: return WebFailure::none;
+    case CURLE_FILESIZE_EXCEEDED: return WebFailure::tooLarge;
+    case CURLE_TOO_MANY_REDIRECTS: return WebFailure::redirects;
+    case CURLE_UNSUPPORTED_PROTOCOL: return WebFailure::scheme;
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSL_CONNECT_ERROR:
+    case CURLE_SSL_CERTPROBLEM:
+    case CURLE_SSL_CACERT_BADFILE: return WebFailure::tls;
+    case CURLE_OPERATION_TIMEDOUT: {
+        curl_off_t connectedUs = 0, totalUs = 0;
+        curl_easy_getinfo(req.easy, CURLINFO_CONNECT_TIME_T, &connectedUs);
+        curl_easy_getinfo(req.easy, CURLINFO_TOTAL_TIME_T, &totalUs);
+        // A little slack: curl checks its limits between polls, never exactly on time.
+        if (totalUs / 1000 + 50 >= m_limits.totalTimeoutMs) return WebFailure::timeout;
+        if (connectedUs == 0) return WebFailure::connectTimeout;
+        return WebFailure::tooSlow;
+    }
+    default: return req.tooLarge ? WebFailure::tooLarge : WebFailure::network;
+    }
+}
+
 void CurlWeb::finish(Request& req, int code) {
     long status = 0;
     std::string error;
+    const WebFailure failure = classify(req, code);
     if (code == CURLE_OK) {
         curl_easy_getinfo(req.easy, CURLINFO_RESPONSE_CODE, &status);
-    } else if (req.tooLarge || code == CURLE_FILESIZE_EXCEEDED) {
+    } else if (failure == WebFailure::tooLarge) {
         error = "answer larger than " + std::to_string(req.cap) + " bytes";
     } else {
         error = curl_easy_strerror(CURLcode(code));
@@ -183,25 +209,29 @@ void CurlWeb::finish(Request& req, int code) {
     }
     const RequestId id = req.id;
     if (!req.isDownload) {
-        HttpResponse r{int(status), error.empty() ? std::move(req.body) : std::string(), error};
+        HttpResponse r{int(status), error.empty() ? std::move(req.body) : std::string(), error, failure};
         m_ready[id] = [cb = std::move(req.onGet), r = std::move(r)] {
             if (cb) cb(r);
         };
         return;
     }
-    DownloadResult r{int(status), {}, error};
+    DownloadResult r{int(status), {}, error, failure};
     std::string ext;
     if (r.error.empty() && status != 200) {
         r.error = "HTTP status " + std::to_string(status);
+        r.failure = WebFailure::status;
     } else if (r.error.empty() && !isPicture(req.body, ext)) {
         r.error = "not a PNG or JPEG picture";
+        r.failure = WebFailure::notPicture;
     } else if (r.error.empty()) {
         const std::string path =
             m_tempDir + "/" + safeName(req.nameHint) + "-" + std::to_string(++m_fileCounter) + ext;
-        if (Storage::writeFile(path, req.body))
+        if (Storage::writeFile(path, req.body)) {
             r.path = path;
-        else
+        } else {
             r.error = "cannot write " + path;
+            r.failure = WebFailure::write;
+        }
     }
     m_ready[id] = [cb = std::move(req.onDownload), r = std::move(r)] {
         if (cb) cb(r);

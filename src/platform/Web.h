@@ -11,12 +11,31 @@
 
 namespace pf {
 
+// Which limit or fault ended a request, so callers and tests can tell them apart without
+// reading curl's wording.
+enum class WebFailure {
+    none,
+    refusedUrl,      // not an http or https URL we fetch; no request was made
+    connectTimeout,  // no connection within WebLimits::connectTimeoutMs
+    timeout,         // the whole request took longer than WebLimits::totalTimeoutMs
+    tooSlow,         // slower than the low-speed limit for its whole window
+    tooLarge,        // the body passed its cap (declared or counted)
+    redirects,       // more redirects than WebLimits::maxRedirects
+    scheme,          // redirected to a scheme other than http or https
+    tls,             // the server's certificate could not be trusted, or TLS failed
+    network,         // anything else on the way: refused connection, reset, truncated body
+    status,          // downloads only: an answer other than 200
+    notPicture,      // downloads only: the body is no PNG or JPEG
+    write,           // downloads only: the picture could not be saved
+};
+
 // The answer to an HTTP GET. A request that got an HTTP answer has status > 0 and an empty
 // error, whatever the status; the caller decides what a 404 or an HTML page means.
 struct HttpResponse {
     int status = 0;      // HTTP status, 0 when no complete answer arrived
     std::string body;    // the whole body (at most WebLimits::maxBody bytes)
     std::string error;   // why the request failed; empty when it completed
+    WebFailure failure = WebFailure::none;
     bool ok() const { return error.empty() && status > 0; }
 };
 
@@ -25,6 +44,7 @@ struct DownloadResult {
     int status = 0;      // HTTP status, 0 when no complete answer arrived
     std::string path;    // the saved picture in the temporary folder; empty on failure
     std::string error;   // empty on success
+    WebFailure failure = WebFailure::none;
     bool ok() const { return error.empty() && !path.empty(); }
 };
 
@@ -82,14 +102,19 @@ public:
 
     void setLimits(const WebLimits& limits) { m_limits = limits; }
     const WebLimits& limits() const { return m_limits; }
+    // Trusts the certificates of this PEM file instead of the system's (tests with their own
+    // authority); empty for the system's store. Certificates are always verified.
+    void setCaFile(std::string path) { m_caFile = std::move(path); }
 
 private:
     struct Request;
     RequestId start(std::unique_ptr<Request> req);
     void finish(Request& req, int curlCode);
+    WebFailure classify(Request& req, int curlCode) const;
 
     std::string m_tempDir;
     WebLimits m_limits;
+    std::string m_caFile;
     void* m_multi = nullptr;  // CURLM*
     std::map<RequestId, std::unique_ptr<Request>> m_requests;
     std::map<RequestId, std::function<void()>> m_ready;  // answers waiting for the next poll

@@ -3,9 +3,16 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <thread>
 
@@ -14,6 +21,7 @@
 using pf::CurlWeb;
 using pf::DownloadResult;
 using pf::HttpResponse;
+using pf::WebFailure;
 using pf::WebLimits;
 
 namespace {
@@ -22,6 +30,75 @@ using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 
 const char kPng[] = "\x89PNG\r\n\x1a\n\0\0\0\rIHDR";
+
+size_t sizeParam(const httplib::Request& q) { return std::stoul(q.get_param_value("n")); }
+
+// Sends `n` bytes of `fill` in 8 KiB chunks with no length announced.
+void sendChunked(httplib::Response& r, size_t n, char fill) {
+    r.set_chunked_content_provider("application/octet-stream", [n, fill](size_t offset, httplib::DataSink& sink) {
+        if (offset >= n) {
+            sink.done();
+            return true;
+        }
+        const std::string chunk(std::min<size_t>(8 * 1024, n - offset), fill);
+        return sink.write(chunk.data(), chunk.size());
+    });
+}
+
+// Paths that sit exactly at, or one step past, each limit of the client.
+void addLimitRoutes(httplib::Server& server, std::atomic<bool>& stopping) {
+    // ?n=N bytes, with a Content-Length, or chunked with &chunked=1.
+    server.Get("/exact", [](const httplib::Request& q, httplib::Response& r) {
+        const size_t n = sizeParam(q);
+        if (q.has_param("chunked"))
+            sendChunked(r, n, 'e');
+        else
+            r.set_content(std::string(n, 'e'), "text/plain");
+    });
+    // A PNG of exactly ?n=N bytes.
+    server.Get("/picture", [](const httplib::Request& q, httplib::Response& r) {
+        const size_t n = sizeParam(q);
+        std::string body(kPng, 16);
+        body.resize(n, 'p');
+        if (!q.has_param("chunked")) {
+            r.set_content(body, "image/png");
+            return;
+        }
+        r.set_chunked_content_provider("image/png", [body](size_t offset, httplib::DataSink& sink) {
+            if (offset >= body.size()) {
+                sink.done();
+                return true;
+            }
+            const size_t len = std::min<size_t>(64 * 1024, body.size() - offset);
+            return sink.write(body.data() + offset, len);
+        });
+    });
+    // /hops/N redirects N times before answering.
+    server.Get(R"(/hops/(\d+))", [](const httplib::Request& q, httplib::Response& r) {
+        const int n = std::stoi(q.matches[1]);
+        if (n == 0)
+            r.set_content("arrived", "text/plain");
+        else
+            r.set_redirect("/hops/" + std::to_string(n - 1));
+    });
+    for (const char* target : {"ftp://127.0.0.1/x", "gopher://127.0.0.1/x", "dict://127.0.0.1/x", "scp://127.0.0.1/x"}) {
+        const std::string scheme = std::string(target).substr(0, std::string(target).find(':'));
+        server.Get("/to" + scheme, [target](const httplib::Request&, httplib::Response& r) { r.set_redirect(target); });
+    }
+    // ?rate=B bytes every 100 ms for ~3 s: under or over the low-speed limit at will.
+    server.Get("/trickle", [&stopping](const httplib::Request& q, httplib::Response& r) {
+        const size_t perTick = std::stoul(q.get_param_value("rate"));
+        r.set_chunked_content_provider("text/plain", [&stopping, perTick](size_t offset, httplib::DataSink& sink) {
+            if (stopping || offset >= perTick * 30) {
+                sink.done();
+                return true;
+            }
+            std::this_thread::sleep_for(100ms);
+            const std::string chunk(perTick, 't');
+            return sink.write(chunk.data(), chunk.size());
+        });
+    });
+}
 
 // A real HTTP server on an ephemeral port of 127.0.0.1, with one path per fault.
 class TestServer {
@@ -79,6 +156,7 @@ public:
             else
                 r.set_content(std::string(kPng, 16) + std::string(500, 'p'), "image/png");
         });
+        addLimitRoutes(m_server, m_stopping);
         m_port = m_server.bind_to_any_port("127.0.0.1");
         m_thread = std::thread([this] { m_server.listen_after_bind(); });
         while (!m_server.is_running()) std::this_thread::sleep_for(1ms);
@@ -135,6 +213,19 @@ protected:
         return frames;
     }
     std::string url(const std::string& p) const { return s_server->url(p); }
+
+    HttpResponse fetch(const std::string& u, std::chrono::milliseconds limit = 4000ms) {
+        std::optional<HttpResponse> got;
+        m_web->get(u, [&](const HttpResponse& r) { got = r; });
+        pump([&] { return got.has_value(); }, limit);
+        return got.value_or(HttpResponse{0, {}, "no answer in time"});
+    }
+    DownloadResult fetchPicture(const std::string& u) {
+        std::optional<DownloadResult> got;
+        m_web->download(u, "pic", [&](const DownloadResult& r) { got = r; });
+        pump([&] { return got.has_value(); }, 6000ms);
+        return got.value_or(DownloadResult{0, {}, "no answer in time"});
+    }
 
     static TestServer* s_server;
     pf::Runtime m_rt;
@@ -254,6 +345,163 @@ TEST_F(WebTest, DownloadsThatAreNoPictureFailAndLeaveNoFile) {
         EXPECT_TRUE(got->path.empty()) << path;
     }
     EXPECT_TRUE(!fs::exists(m_tmp) || fs::is_empty(m_tmp));
+}
+
+TEST_F(WebTest, BodiesAtTheCapPassAndOneByteMoreFails) {
+    const size_t cap = m_web->limits().maxBody;
+    for (const char* chunked : {"", "&chunked=1"}) {
+        const HttpResponse at = fetch(url("/exact?n=" + std::to_string(cap) + chunked));
+        EXPECT_TRUE(at.ok()) << chunked << at.error;
+        EXPECT_EQ(at.body.size(), cap) << chunked;
+        const HttpResponse over = fetch(url("/exact?n=" + std::to_string(cap + 1) + chunked));
+        EXPECT_FALSE(over.ok()) << chunked;
+        EXPECT_EQ(over.failure, WebFailure::tooLarge) << chunked << over.error;
+        EXPECT_TRUE(over.body.empty());
+    }
+}
+
+TEST_F(WebTest, PicturesAtTheCapAreSavedAndOneByteMoreIsNot) {
+    const size_t cap = m_web->limits().maxPicture;
+    ASSERT_EQ(cap, 2u * 1024 * 1024);
+    for (const char* chunked : {"", "&chunked=1"}) {
+        const DownloadResult at = fetchPicture(url("/picture?n=" + std::to_string(cap) + chunked));
+        ASSERT_TRUE(at.ok()) << chunked << at.error;
+        EXPECT_EQ(fs::file_size(at.path), cap);
+        fs::remove(at.path);
+        const DownloadResult over = fetchPicture(url("/picture?n=" + std::to_string(cap + 1) + chunked));
+        EXPECT_FALSE(over.ok()) << chunked;
+        EXPECT_EQ(over.failure, WebFailure::tooLarge) << chunked << over.error;
+    }
+    EXPECT_TRUE(fs::is_empty(m_tmp));
+}
+
+TEST_F(WebTest, ThreeRedirectsArriveAndTheFourthIsRefused) {
+    ASSERT_EQ(m_web->limits().maxRedirects, 3);
+    const HttpResponse three = fetch(url("/hops/3"));
+    EXPECT_TRUE(three.ok()) << three.error;
+    EXPECT_EQ(three.body, "arrived");
+    const HttpResponse four = fetch(url("/hops/4"));
+    EXPECT_FALSE(four.ok());
+    EXPECT_EQ(four.failure, WebFailure::redirects) << four.error;
+}
+
+TEST_F(WebTest, RedirectsToOtherSchemesAreRefused) {
+    for (const char* path : {"/tofile", "/toftp", "/togopher", "/todict", "/toscp"}) {
+        const HttpResponse r = fetch(url(path));
+        EXPECT_FALSE(r.ok()) << path;
+        EXPECT_EQ(r.status, 0) << path;
+        EXPECT_EQ(r.failure, WebFailure::scheme) << path << ": " << r.error;
+    }
+}
+
+// The total limit and the low-speed limit end the same hang; each must be the one that fires
+// when it is the shorter, and be reported as itself.
+TEST_F(WebTest, TotalTimeAndLowSpeedAreToldApart) {
+    WebLimits totalFirst = shortLimits();
+    totalFirst.totalTimeoutMs = 1000;
+    totalFirst.lowSpeedTimeMs = 5000;
+    m_web->setLimits(totalFirst);
+    // 2 KiB every 100 ms is well above the speed limit: only the total time can end it.
+    const HttpResponse fast = fetch(url("/trickle?rate=2048"));
+    EXPECT_EQ(fast.failure, WebFailure::timeout) << fast.error;
+
+    WebLimits slowFirst = shortLimits();
+    slowFirst.totalTimeoutMs = 10000;
+    slowFirst.lowSpeedTimeMs = 1000;
+    m_web->setLimits(slowFirst);
+    // 10 bytes every 100 ms is far below 1 KiB/s.
+    const HttpResponse slow = fetch(url("/trickle?rate=10"));
+    EXPECT_EQ(slow.failure, WebFailure::tooSlow) << slow.error;
+    EXPECT_TRUE(slow.body.empty());
+}
+
+// A listening socket whose queue is full drops every further SYN, so a connection can never be
+// made: only the connect limit ends the request, well before the total limit.
+TEST_F(WebTest, AServerThatNeverAcceptsHitsTheConnectLimit) {
+    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(listener, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    ASSERT_EQ(::listen(listener, 0), 0);
+    socklen_t len = sizeof addr;
+    ::getsockname(listener, reinterpret_cast<sockaddr*>(&addr), &len);
+    std::vector<int> fillers;
+    for (int i = 0; i < 2; ++i) {
+        const int c = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+        ::connect(c, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+        fillers.push_back(c);
+    }
+    std::this_thread::sleep_for(50ms);
+
+    WebLimits limits = shortLimits();
+    limits.connectTimeoutMs = 500;
+    limits.totalTimeoutMs = 8000;
+    limits.lowSpeedTimeMs = 8000;
+    m_web->setLimits(limits);
+    const auto start = std::chrono::steady_clock::now();
+    const HttpResponse r = fetch("http://127.0.0.1:" + std::to_string(ntohs(addr.sin_port)) + "/", 6000ms);
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_EQ(r.failure, WebFailure::connectTimeout) << r.error;
+    EXPECT_LT(took, 4000ms);  // the connect limit, not the total one
+    for (int c : fillers) ::close(c);
+    ::close(listener);
+}
+
+namespace {
+
+// A certificate authority and a server certificate for 127.0.0.1, made fresh for the run.
+struct TestCertificates {
+    fs::path dir, ca, cert, key;
+    bool made = false;
+    TestCertificates() {
+        dir = fs::temp_directory_path() / ("gd-tls-" + std::to_string(::getpid()));
+        fs::create_directories(dir);
+        ca = dir / "ca.pem";
+        cert = dir / "server.pem";
+        key = dir / "server.key";
+        std::ofstream(dir / "san.cnf") << "subjectAltName=IP:127.0.0.1\n";
+        const std::string d = dir.string();
+        const std::string cmd =
+            "cd '" + d + "' && "
+            "openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -keyout ca.key -out ca.pem"
+            " -days 2 -subj /CN=Glimmerdew-test-CA && "
+            "openssl req -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -keyout server.key -out server.csr"
+            " -subj /CN=127.0.0.1 && "
+            "openssl x509 -req -in server.csr -CA ca.pem -CAkey ca.key -CAcreateserial -out server.pem -days 2"
+            " -extfile san.cnf";
+        made = std::system(("(" + cmd + ") >/dev/null 2>&1").c_str()) == 0;
+    }
+    ~TestCertificates() { fs::remove_all(dir); }
+};
+
+}  // namespace
+
+TEST_F(WebTest, HttpsTrustsOnlyAKnownAuthority) {
+    TestCertificates certs;
+    ASSERT_TRUE(certs.made) << "openssl could not make the test certificates";
+    httplib::SSLServer server(certs.cert.c_str(), certs.key.c_str());
+    ASSERT_TRUE(server.is_valid());
+    server.set_keep_alive_max_count(1);  // stop() would otherwise wait out an idle connection
+    server.Get("/secret", [](const httplib::Request&, httplib::Response& r) { r.set_content("over tls", "text/plain"); });
+    const int port = server.bind_to_any_port("127.0.0.1");
+    std::thread thread([&] { server.listen_after_bind(); });
+    while (!server.is_running()) std::this_thread::sleep_for(1ms);
+    const std::string u = "https://127.0.0.1:" + std::to_string(port) + "/secret";
+
+    const HttpResponse untrusted = fetch(u);
+    EXPECT_FALSE(untrusted.ok());
+    EXPECT_EQ(untrusted.failure, WebFailure::tls) << untrusted.error;
+    EXPECT_TRUE(untrusted.body.empty());
+
+    m_web->setCaFile(certs.ca.string());
+    const HttpResponse trusted = fetch(u);
+    EXPECT_TRUE(trusted.ok()) << trusted.error;
+    EXPECT_EQ(trusted.body, "over tls");
+
+    server.stop();
+    thread.join();
 }
 
 TEST(FakeWeb, AnswersWhatTheTestScripts) {
