@@ -68,6 +68,9 @@ void GamePause(bool pause) {
 }
 
 void exitGame() {
+    // Ending the app from the menu is an exit like closing the window: the game saves, so the
+    // choices made since the last save (difficulty, numbers on candies) are not lost.
+    if (pf::Runtime* rt = pf::Runtime::current()) rt->injectSystem(pf::SystemEvent::Exit);
     pf::exitApp(0);
 }
 

@@ -101,6 +101,20 @@ TEST_F(GameFlowTest, BackOnTheMenuEndsTheAppInTheNextFrame) {
     EXPECT_TRUE(env.rt->quitting());
 }
 
+TEST_F(GameFlowTest, EndingTheAppFromTheMenuSavesWhatChangedSinceTheLastSave) {
+    toMenu();
+    std::filesystem::remove(saveFile());
+    character.diffLevel = 3;
+    AppState.showNumbers = true;
+    back();
+    env.rt->advance(20);
+    ASSERT_TRUE(env.rt->quitting());
+    ASSERT_TRUE(std::filesystem::exists(saveFile()));
+    DBManager.loadGame();
+    EXPECT_EQ(character.diffLevel, 3);
+    EXPECT_TRUE(AppState.showNumbers);
+}
+
 TEST_F(GameFlowTest, BackOnTheMenuWithAnOverlayGoesToTheMenuAgain) {
     toMenu();
     AppState.currentScene.as<GameScene>()->overlayShowing = true;
