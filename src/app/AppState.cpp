@@ -3,6 +3,7 @@
 
 #include "app/game.h"
 #include "core/music.h"
+#include "platform/Audio.h"
 #include "state/character.h"
 #include "state/user.h"
 #include "ui/GameScene.h"
@@ -111,8 +112,10 @@ pf::Json dump() {
     j["AppState"] = appStateJson();
     j["character"] = characterJson();
     j["user"] = userJson();
+    pf::Audio* audio = pf::Audio::current();
     j["music"] = {{"kind", int(music.currentKind())},
                   {"track", music.currentTrack(music.currentKind())},
+                  {"playing", audio && music.currentKind() != Music::None && audio->isPlaying(music.currentKind())},
                   {"otherMusic", music.otherMusicPlaying()}};
     if (auto* scene = AppState.currentScene.as<GameScene>())
         if (auto state = scene->dumpState()) j["sceneState"] = *state;

@@ -15,9 +15,13 @@
 #include "platform/Services.h"
 #include "play/scene1.h"
 #include "screens/LevelDetailsPage.h"
+#include "screens/about.h"
+#include "screens/feedbackPage.h"
 #include "screens/LevelSelectPage.h"
 #include "screens/levelEnd.h"
 #include "screens/menu.h"
+#include "screens/moreGamesPage.h"
+#include "screens/settingsPage.h"
 #include "screens/sizeSelectPage.h"
 #include "state/DBManager.h"
 #include "state/character.h"
@@ -127,6 +131,10 @@ void registerScenes(pf::Runtime& rt) {
     add(consts.LevelDetailsPage, registerLevelDetailsPage);
     add(consts.GameScreenName, registerScene1);
     add(consts.levelEndScreenName, registerLevelEnd);
+    add(consts.SettingsScreenName, registerSettingsPage);
+    add(consts.aboutName, registerAbout);
+    add(consts.FeedbackScreenName, registerFeedbackPage);
+    add(consts.MoreGamesScreenName, registerMoreGamesPage);
 }
 
 void start(pf::Runtime& rt) {

@@ -187,12 +187,13 @@ const char* const kEnglish = R"json({
   "aboutTitle": "Glimmerdew",
   "aboutDetails": [
     ["Game Design", "Radededidodoze"],
-    ["Programming", "The Glimmerdew Team"],
-    ["Art and Sound", "The Glimmerdew Team"],
-    ["Font", "Comfortaa by Johan Aakerlund"],
-    ["Special Thanks", "Our families", "Every player of Glimmerdew"]
+    ["Code, Art and Sound", "The Glimmerdew Team"],
+    ["Built with", "SDL2, SDL2_image: zlib licence", "SDL2_mixer, SDL2_ttf: zlib licence",
+     "Box2D: MIT licence", "libcurl: curl licence", "nlohmann/json: MIT licence"],
+    ["Typeface", "Comfortaa by Johan Aakerlund", "SIL Open Font License 1.1"],
+    ["Special Thanks", "Every player of Glimmerdew"]
   ],
-  "copyright": "Glimmerdew (c) Radededidodoze. All rights reserved. Comfortaa is used under the SIL Open Font License.",
+  "copyright": "Glimmerdew (c) Radededidodoze. All rights reserved. The libraries and the typeface are used under their own licences, whose full texts come with the game in its LICENSES folder.",
   "feedbackPageTitle": "Do you enjoy Glimmerdew?",
   "feedbackPageYesButton": "Yes, I love it!",
   "feedbackPageNoButton": "Not really",
