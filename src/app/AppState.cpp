@@ -3,7 +3,10 @@
 
 #include "app/game.h"
 #include "core/music.h"
+#include "economy/globalBoost.h"
 #include "platform/Audio.h"
+#include "remote/appsRemoteDataReader.h"
+#include "screens/menu.h"
 #include "state/character.h"
 #include "state/user.h"
 #include "ui/GameScene.h"
@@ -112,6 +115,16 @@ pf::Json dump() {
     j["AppState"] = appStateJson();
     j["character"] = characterJson();
     j["user"] = userJson();
+    j["remoteData"] = appsRemoteDataReader::dumpState();
+    pf::Json boost;
+    boost["current"] = j["user"]["currBoost"];
+    boost["lastBoostVal"] = user.lastBoostVal;
+    boost["lastBoostId"] = user.lastBoostId;
+    boost["meter"] = nullptr;
+    if (auto* menu = AppState.currentScene.as<Menu>())
+        if (auto meter = std::dynamic_pointer_cast<GlobalBoostMeter>(menu->globalBoostMeter))
+            boost["meter"] = globalBoost::dumpState(*meter);
+    j["globalBoost"] = boost;
     pf::Audio* audio = pf::Audio::current();
     j["music"] = {{"kind", int(music.currentKind())},
                   {"track", music.currentTrack(music.currentKind())},

@@ -9,11 +9,13 @@
 #include "core/i10l.h"
 #include "core/music.h"
 #include "economy/gameStore.h"
+#include "economy/globalBoost.h"
 #include "platform/Analytics.h"
 #include "platform/Audio.h"
 #include "platform/Links.h"
 #include "platform/Services.h"
 #include "play/scene1.h"
+#include "remote/appsRemoteDataReader.h"
 #include "screens/LevelDetailsPage.h"
 #include "screens/about.h"
 #include "screens/feedbackPage.h"
@@ -160,9 +162,22 @@ void start(pf::Runtime& rt) {
     music.reset();
     registerScenes(rt);
     startupSteps().gameStoreInit = [] { gameStore.init(); };
+    appsRemoteDataReader::reset();
+    if (!menuHooks().newGlobalBoost) {
+        menuHooks().newGlobalBoost = [](pf::Group& view, GameScene* scene, float size, float x, float y) -> pf::DisplayPtr {
+            return globalBoost::New(view, scene, size, x, y);
+        };
+        menuHooks().updateGlobalBoost = [](const pf::DisplayPtr& meter) {
+            globalBoost::update(std::dynamic_pointer_cast<GlobalBoostMeter>(meter));
+        };
+    }
 
     buildSplash();
     rt.timers().performWithDelay(kHandlersDelayMs, [&rt] { secondStage(rt); });
+}
+
+void useRemoteData() {
+    startupSteps().loadRemoteData = [](std::function<void()> done) { appsRemoteDataReader::Load(std::move(done)); };
 }
 
 void fadeSplash() {

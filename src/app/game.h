@@ -13,6 +13,8 @@ namespace game {
 void start(pf::Runtime& rt);
 // Registers the scenes of the game, keeping any scene of the same name registered before.
 void registerScenes(pf::Runtime& rt);
+// Start-up and every resume fetch the data server's file (the game binary; tests choose).
+void useRemoteData();
 // The splash fade (AppState.onInitCompleteCB); runs at most once.
 void fadeSplash();
 

@@ -8,7 +8,10 @@
 int main(int argc, char** argv) {
     pf::AppHooks hooks;
     hooks.defaultResourceDir = GD_DEFAULT_RESOURCE_DIR;
-    hooks.start = game::start;
+    hooks.start = [](pf::Runtime& rt) {
+        game::useRemoteData();
+        game::start(rt);
+    };
     hooks.dump = game::dump;
     return pf::runApp(argc, argv, hooks);
 }

@@ -2,17 +2,20 @@
 
 #include <SDL.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
 #include <sstream>
+#include <thread>
 
 #include "platform/FrameReport.h"
 #include "platform/Guard.h"
 #include "platform/Purchases.h"
 #include "platform/Renderer.h"
 #include "platform/Services.h"
+#include "platform/Web.h"
 
 namespace pf {
 
@@ -53,7 +56,9 @@ void printHelp(const AppHooks& hooks, const char* argv0) {
         "  --frame-report FILE at exit, write JSON of the update, draw and frame times\n"
         "  --startup-report FILE  at exit, write JSON of the start-up times and peak memory\n\n"
         "Script commands: wait MS, tap X Y, drag X1 Y1 X2 Y2 MS, key NAME, suspend, resume,\n"
-        "screenshot FILE, dump FILE|-, expect scene NAME, quit; # starts a comment.\n");
+        "screenshot FILE, dump FILE|-, expect scene NAME, quit; # starts a comment.\n"
+        "waitweb MS steps frames until no web request has been pending for a few frames, for at\n"
+        "most MS of real time (the network keeps real time, the virtual clock does not).\n");
     if (!hooks.extraHelp.empty()) std::printf("%s\n", hooks.extraHelp.c_str());
 }
 
@@ -147,6 +152,9 @@ public:
         if (cmd == "wait") {
             if (!toNumbers(in, n, 1) || n[0] < 0) return fail(err, "wait wants MS");
             pass(n[0]);
+        } else if (cmd == "waitweb") {
+            if (!toNumbers(in, n, 1) || n[0] < 0) return fail(err, "waitweb wants MS");
+            waitWeb(n[0]);
         } else if (cmd == "tap") {
             if (!toNumbers(in, n, 2)) return fail(err, "tap wants X Y");
             m_rt.injectTouch(TouchPhase::Began, float(n[0]), float(n[1]), 0);
@@ -203,6 +211,19 @@ private:
             m_rt.runFor(ms);
         else
             m_rt.advance(ms);
+    }
+
+    // A web answer may start the next request a frame later (a picture after its data file),
+    // so the network counts as quiet only after some frames without a pending request.
+    void waitWeb(double realMs) {
+        constexpr int kQuietFrames = 10;
+        const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double, std::milli>(realMs);
+        int quiet = 0;
+        while (quiet < kQuietFrames && std::chrono::steady_clock::now() < end) {
+            pass(m_rt.frameMs());
+            quiet = services().web().pending() > 0 ? 0 : quiet + 1;
+            if (!m_live) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
     }
 
     void drag(float x1, float y1, float x2, float y2, double ms) {

@@ -1,6 +1,7 @@
 #include "platform/Runtime.h"
 
 #include <SDL.h>
+#include <SDL_image.h>
 #include <SDL_ttf.h>
 #include <unistd.h>
 
@@ -625,6 +626,19 @@ SheetPtr Runtime::loadSheetWithFrames(const std::string& file, float w, float h,
     s->texture = loadSheetTexture(file);
     m_sheets[key] = s;
     return s;
+}
+
+SheetPtr Runtime::loadPictureFile(const std::string& path) {
+    SDL_Surface* s = IMG_Load(path.c_str());
+    if (!s) return nullptr;
+    const float w = float(s->w), h = float(s->h);
+    SDL_FreeSurface(s);
+    if (w <= 0 || h <= 0) return nullptr;
+    SheetDef def;
+    def.file = path;
+    def.frameWidth = def.sheetWidth = w;
+    def.frameHeight = def.sheetHeight = h;
+    return loadSheet(def);
 }
 
 bool Runtime::ensureRenderer() {

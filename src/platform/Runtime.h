@@ -124,6 +124,9 @@ public:
     SheetPtr loadSheet(const SheetDef& def);
     // A sheet whose frames are given rectangles (bitmap fonts).
     SheetPtr loadSheetWithFrames(const std::string& file, float w, float h, std::vector<Bounds> frames);
+    // A picture outside the asset table (a download) as a one-frame sheet of its pixel size in
+    // content units; null when the file does not decode as a picture.
+    SheetPtr loadPictureFile(const std::string& path);
     bool useHighRes() const;  // the @2x rule for this device and window
     // A file of the resource folder (absolute paths are kept as they are).
     std::string resourcePath(const std::string& file) const;

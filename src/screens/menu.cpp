@@ -24,6 +24,10 @@ constexpr double kSecondSparkleDelayMs = 4000;
 constexpr double kSparkleRestMs = 5000;
 constexpr double kSparkleLegMs = 1400;
 constexpr double kGlobalBoostUpdateMs = 500;
+// The meter stands in the left column between the more-games button and the bottom strip: at
+// full size its 512-unit bar would run over both.
+constexpr float kGlobalBoostSize = 0.7f;
+constexpr float kGlobalBoostBottom = 128;  // above the visible bottom edge, clear of the strip
 constexpr float kButtonStep = 150;
 constexpr float kLoadingShift = 200;
 
@@ -150,7 +154,8 @@ void Menu::create(const pf::SceneParams&) {
 
     globalBoostMeter.reset();
     if (!AppState.isFirstTime && consts.showGlobalBoost && menuHooks().newGlobalBoost) {
-        globalBoostMeter = menuHooks().newGlobalBoost(v, this, 1, moreGamesButton->x, maxY - 40);
+        globalBoostMeter = menuHooks().newGlobalBoost(v, this, kGlobalBoostSize, moreGamesButton->x,
+                                                      maxY - kGlobalBoostBottom);
         if (globalBoostMeter && menuHooks().updateGlobalBoost) {
             std::weak_ptr<pf::DisplayObject> weak = globalBoostMeter;
             after(kGlobalBoostUpdateMs, [weak] {

@@ -2,10 +2,19 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include "app/AppState.h"
+#include "core/consts.h"
+#include "platform/Services.h"
+#include "platform/Storage.h"
+#include "platform/Web.h"
+#include "remote/appsRemoteDataReader.h"
 #include "state/DBManager.h"
 #include "state/character.h"
 #include "state/user.h"
+#include "support/dataServer.h"
 #include "ui/GameScene.h"
 #include "ui/sceneFlow.h"
 #include "ui/testEnv.h"
@@ -243,6 +252,75 @@ TEST_F(GameFlowTest, DumpHoldsTheSharedRecordAndBothPlayerRecords) {
     EXPECT_EQ(d["AppState"]["MusicVolume"], 0.7);
     EXPECT_TRUE(d["character"].contains("lives"));
     EXPECT_TRUE(d["user"].contains("playCount"));
+}
+
+// Start-up against a real data server on 127.0.0.1.
+class StartWithDataServerTest : public ::testing::Test {
+protected:
+    testenv::Env env;
+    support::DataServer server;
+    Consts saved = consts;
+
+    void SetUp() override {
+        startupSteps() = {};
+        pf::services().reset();
+        auto web = std::make_unique<pf::CurlWeb>((env.dir / "tmp").string());
+        web->attach(*env.rt);
+        pf::services().setWeb(std::move(web));
+        consts.remoteBasePath = server.base();
+        appsRemoteDataReader::reset();
+    }
+    void TearDown() override {
+        appsRemoteDataReader::reset();
+        startupSteps() = {};
+        pf::services().reset();
+        DBManager.detach();
+        consts = saved;
+    }
+    void launch() {
+        game::useRemoteData();
+        game::start(*env.rt);
+    }
+    // Frames with a little real time for the network, until `done` holds.
+    template <class Pred>
+    bool pump(Pred done) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+        while (!done()) {
+            if (std::chrono::steady_clock::now() > end) return false;
+            env.rt->advance(16);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return true;
+    }
+};
+
+TEST_F(StartWithDataServerTest, AnHtmlPageWithStatus200StillEndsTheSplash) {
+    server.put("/data/apple/data.txt", "<html><body>Welcome to the hotel network</body></html>", 200, "text/html");
+    const int review = consts.askReviewAfterPlayNum;
+    launch();
+    EXPECT_TRUE(pump([] { return !AppState.splash; }));
+    EXPECT_EQ(env.rt->scenes().currentSceneName(), "menu");
+    EXPECT_EQ(consts.askReviewAfterPlayNum, review);
+    EXPECT_EQ(server.hits("/data/apple/data.txt"), 1);
+}
+
+TEST_F(StartWithDataServerTest, APromotionAtStartDoesNotDelayTheSplash) {
+    // The fifth start of a returning player.
+    pf::Storage::writeFile(env.saveFile(), R"({"isFirstTime": false, "userPlayCount": 4})");
+    server.put("/data/apple/data.txt", R"({"promos": [{"id": 3, "android": "com.other.game", "im": "p.png"}]})");
+    server.put("/data/p.png", *pf::Storage::readFile(std::string(GD_TEST_RESOURCE_DIR) + "/res/images/erase.png"), 200,
+               "image/png");
+    launch();
+    ASSERT_TRUE(pump([] { return bool(appsRemoteDataReader::promoView()); }));
+    EXPECT_EQ(user.playCount, 5);
+    EXPECT_TRUE(AppState.splashInRemove) << "the start-up callback ran as the promotion went up";
+    EXPECT_TRUE(pump([] { return !AppState.splash; }));
+    EXPECT_TRUE(appsRemoteDataReader::promoView()) << "it stays until answered";
+
+    // A resume fetches again, without a callback; the promotion shown is not shown twice.
+    env.rt->injectSystem(pf::SystemEvent::Suspend);
+    env.rt->injectSystem(pf::SystemEvent::Resume);
+    EXPECT_TRUE(pump([&] { return server.hits("/data/apple/data.txt") == 2; }));
 }
 
 }  // namespace

@@ -52,6 +52,9 @@ def expect(what, got, wanted):
 
 def open_settings(game):
     game.send("wait 4000")
+    # The start-up fetch of the remote data (refused without a data server) ends the splash.
+    game.send("waitweb 5000")
+    game.send("wait 600")
     game.send("expect scene menu")
     game.tap(game.dump()["sceneState"]["settings"])
     game.send("wait 500")
