@@ -1,5 +1,6 @@
 #include "screens/menu.h"
 
+#include "economy/globalBoost.h"
 #include "screens/screensEnv.h"
 
 namespace {
@@ -82,6 +83,34 @@ TEST_F(MenuTest, TheGiftAndTheBoostMeterWaitForTheFirstLevel) {
     m = open();
     EXPECT_TRUE(m->gift->isVisible);
     EXPECT_EQ(meters, 1);
+    consts.showGlobalBoost = false;
+    menuHooks() = {};
+}
+
+TEST_F(MenuTest, AFullBoostOnTheMenuPaysItsXPOnTheNextLevelDetailsPage) {
+    menuHooks().newGlobalBoost = [](pf::Group& view, GameScene* scene, float size, float x, float y) -> pf::DisplayPtr {
+        return globalBoost::New(view, scene, size, x, y);
+    };
+    menuHooks().updateGlobalBoost = [](const pf::DisplayPtr& meter) {
+        globalBoost::update(std::dynamic_pointer_cast<GlobalBoostMeter>(meter));
+    };
+    consts.showGlobalBoost = true;
+    AppState.isFirstTime = false;
+    user.SetBoostVal(0.9);
+    Boost b;
+    b.id = 1;
+    b.val = 1;
+    b.xp = 500;
+    user.SetCurrBoost(b);
+    open();
+    rt->advance(500 + 200 + 20);  // the update 500 ms after the menu is built; 0.1 rises in 200 ms
+    EXPECT_EQ(AppState.bonusXP, 500);
+    EXPECT_EQ(character.totalxp, 0) << "the XP waits for the level details page";
+    rt->advance(5500);
+    go(consts.LevelDetailsPage);
+    rt->advance(10000);  // the rank bar counts the gain up
+    EXPECT_EQ(character.totalxp, 500);
+    EXPECT_EQ(AppState.bonusXP, 0);
     consts.showGlobalBoost = false;
     menuHooks() = {};
 }
