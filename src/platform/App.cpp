@@ -55,8 +55,8 @@ void printHelp(const AppHooks& hooks, const char* argv0) {
         "  --draw              headless: draw every frame off screen, as a window would\n"
         "  --frame-report FILE at exit, write JSON of the update, draw and frame times\n"
         "  --startup-report FILE  at exit, write JSON of the start-up times and peak memory\n\n"
-        "Script commands: wait MS, tap X Y, drag X1 Y1 X2 Y2 MS, key NAME, suspend, resume,\n"
-        "screenshot FILE, dump FILE|-, expect scene NAME, quit; # starts a comment.\n"
+        "Script commands: wait MS, tap X Y, drag X1 Y1 X2 Y2 MS, wheel X Y NOTCHES, key NAME, suspend,\n"
+        "resume, screenshot FILE, dump FILE|-, expect scene NAME, quit; # starts a comment.\n"
         "waitweb MS steps frames until no web request has been pending for a few frames, for at\n"
         "most MS of real time (the network keeps real time, the virtual clock does not).\n");
     if (!hooks.extraHelp.empty()) std::printf("%s\n", hooks.extraHelp.c_str());
@@ -162,6 +162,9 @@ public:
         } else if (cmd == "drag") {
             if (!toNumbers(in, n, 5) || n[4] < 0) return fail(err, "drag wants X1 Y1 X2 Y2 MS");
             drag(float(n[0]), float(n[1]), float(n[2]), float(n[3]), n[4]);
+        } else if (cmd == "wheel") {
+            if (!toNumbers(in, n, 3)) return fail(err, "wheel wants X Y NOTCHES");
+            m_rt.injectWheel(float(n[0]), float(n[1]), float(n[2]));
         } else if (cmd == "key") {
             std::string name;
             if (!(in >> name)) return fail(err, "key wants a key name");

@@ -361,6 +361,15 @@ void Runtime::handleSdlEvent(const SDL_Event& ev) {
             injectTouch(TouchPhase::Ended, p.x, p.y, 0);
         }
         break;
+    case SDL_MOUSEWHEEL: {
+        if (ev.wheel.which == SDL_TOUCH_MOUSEID) break;
+        int mx = 0, my = 0;
+        SDL_GetMouseState(&mx, &my);
+        const Vec2 p = toContent(float(mx), float(my));
+        const float dy = float(ev.wheel.y) * (ev.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -1.f : 1.f);
+        if (dy != 0) injectWheel(p.x, p.y, dy);
+        break;
+    }
     case SDL_FINGERDOWN:
     case SDL_FINGERMOTION:
     case SDL_FINGERUP: {
@@ -411,6 +420,12 @@ ListenerId Runtime::addGlobalTouchListener(std::function<bool(const TouchEvent&)
     return m_nextListener++;
 }
 void Runtime::removeGlobalTouchListener(ListenerId id) { eraseId(m_globalTouch.items, id); }
+
+ListenerId Runtime::addWheelListener(std::function<bool(const WheelEvent&)> fn) {
+    m_wheel.items.emplace_back(m_nextListener, std::move(fn));
+    return m_nextListener++;
+}
+void Runtime::removeWheelListener(ListenerId id) { eraseId(m_wheel.items, id); }
 
 ListenerId Runtime::addStepper(std::function<void(double)> fn) {
     m_steppers.items.emplace_back(m_nextListener, std::move(fn));
@@ -555,6 +570,20 @@ void Runtime::injectKey(const std::string& keyName, KeyPhase phase, bool alt) {
     if (!handled && keyName == "back" && phase == KeyPhase::Up) {
         injectSystem(SystemEvent::Exit);
         quit(m_status);
+    }
+}
+
+void Runtime::injectWheel(float x, float y, float dy) {
+    WheelEvent e;
+    e.x = x;
+    e.y = y;
+    e.dy = dy;
+    e.time = m_now;
+    for (auto& [id, fn] : snapshotOf(m_wheel.items)) {
+        if (!stillThere(m_wheel.items, id)) continue;
+        bool handled = false;
+        runGuarded([&] { handled = fn(e); });
+        if (handled) return;
     }
 }
 

@@ -150,6 +150,10 @@ public:
     int errorCount() const { return m_errors; }
     const std::string& lastError() const { return m_lastError; }
 
+    // Mouse wheel turns; a listener returns true when it used the turn.
+    ListenerId addWheelListener(std::function<bool(const WheelEvent&)> fn);
+    void removeWheelListener(ListenerId id);
+
     // A step that runs every frame after the frame listeners (physics, particles, audio).
     ListenerId addStepper(std::function<void(double dtMs)> fn);
     void removeStepper(ListenerId id);
@@ -164,6 +168,7 @@ public:
     // --- input injection (the window, the automation script and tests all come through here)
     void injectTouch(TouchPhase phase, float x, float y, int64_t id = 0);
     void injectKey(const std::string& keyName, KeyPhase phase, bool alt = false);
+    void injectWheel(float x, float y, float dy);
     void injectSystem(SystemEvent e);
 
     // Thread-safe: work to run on the event thread at the start of the next frame.
@@ -242,6 +247,7 @@ private:
     Listeners<std::function<bool(const KeyEvent&)>> m_keys;
     Listeners<std::function<void(SystemEvent)>> m_system_l;
     Listeners<std::function<bool(const TouchEvent&)>> m_globalTouch;
+    Listeners<std::function<bool(const WheelEvent&)>> m_wheel;
     ListenerId m_nextListener = 1;
     std::function<bool(const std::string&)> m_onError;
 

@@ -18,6 +18,13 @@ struct TouchEvent {
     DisplayObject* target = nullptr;  // the object receiving the event
 };
 
+// A turn of the mouse wheel over a content point (the mouse's position).
+struct WheelEvent {
+    float x = 0, y = 0;  // content units
+    float dy = 0;        // notches, positive away from the user
+    double time = 0;     // ms of runtime clock
+};
+
 enum class KeyPhase { Down, Up };
 
 struct KeyEvent {

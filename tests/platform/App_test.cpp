@@ -63,6 +63,29 @@ TEST_F(ScriptTest, RunsCommandsOnTheVirtualClockAndDumpsTheState) {
     EXPECT_TRUE(Storage::exists(shot));
 }
 
+TEST_F(ScriptTest, WheelTurnsReachTheListenersWithTheirPointUntilOneUsesThem) {
+    static std::vector<WheelEvent> seen;
+    static int second = 0;
+    seen.clear();
+    second = 0;
+    hooks.start = [](Runtime& r) {
+        r.addWheelListener([](const WheelEvent& e) {
+            seen.push_back(e);
+            return e.dy > 0;
+        });
+        r.addWheelListener([](const WheelEvent&) { return bool(++second); });
+    };
+    EXPECT_EQ(run(script("wheel.txt", "wait 50\nwheel 300 200 2\nwheel 10 20 -1.5\n")), 0);
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[0].x, 300);
+    EXPECT_EQ(seen[0].y, 200);
+    EXPECT_EQ(seen[0].dy, 2);
+    EXPECT_DOUBLE_EQ(seen[0].time, 50);
+    EXPECT_EQ(seen[1].dy, -1.5f);
+    EXPECT_EQ(second, 1) << "a used turn goes no further";
+    EXPECT_NE(run(script("badwheel.txt", "wheel 1 2\n")), 0);
+}
+
 TEST_F(ScriptTest, UnknownCommandsAndReportedErrorsFailTheRun) {
     std::string seen;
     hooks.command = [&](const std::string& line, std::string&) { seen = line; return line == "autoplay"; };
