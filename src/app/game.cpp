@@ -16,6 +16,7 @@
 #include "platform/Services.h"
 #include "play/scene1.h"
 #include "remote/appsRemoteDataReader.h"
+#include "room/roomPage.h"
 #include "screens/LevelDetailsPage.h"
 #include "screens/about.h"
 #include "screens/feedbackPage.h"
@@ -137,6 +138,7 @@ void registerScenes(pf::Runtime& rt) {
     add(consts.aboutName, registerAbout);
     add(consts.FeedbackScreenName, registerFeedbackPage);
     add(consts.MoreGamesScreenName, registerMoreGamesPage);
+    add(consts.roomPageScreenName, registerRoomPage);
 }
 
 void start(pf::Runtime& rt) {
