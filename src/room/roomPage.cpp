@@ -113,6 +113,11 @@ void RoomPage::enter(const pf::SceneParams&) {
 }
 
 void RoomPage::exit() {
+    // Leaving (the device's back key) while a toy falls: it is kept where it was going to land.
+    if (auto falling = m_falling.lock()) {
+        falling->image->y = m_restY;
+        saveToy(*falling);
+    }
     if (m_wheel) pf::rt().removeWheelListener(m_wheel);
     if (m_frame) pf::rt().removeFrameListener(m_frame);
     m_wheel = m_frame = 0;

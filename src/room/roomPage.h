@@ -153,7 +153,6 @@ private:
     std::weak_ptr<RoomToy> m_falling;
     float m_restY = 0;
     int m_restFrames = 0;
-    uint64_t m_shelfTouch = 0;
     bool m_shelfTouchLive = false;
 };
 

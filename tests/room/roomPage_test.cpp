@@ -98,6 +98,18 @@ TEST_F(RoomTest, ABoughtToyFallsFromItsCardOntoTheFloorLineAndIsRecordedThere) {
     EXPECT_NEAR(character.toys[0]->x, toy->image->x, 1e-3);
 }
 
+TEST_F(RoomTest, AToyStillFallingWhenTheRoomIsLeftIsKeptOnTheFloor) {
+    character.totalxp = 0;
+    RoomPage* r = openRoom();
+    r->buy(*r->card("candy1"));
+    rt->advance(100);
+    ASSERT_EQ(r->toys.size(), 1u);
+    const float floorY = float(AppState.maxContentY) - r->toys[0]->image->height() / 2 - 24;
+    go("plain");
+    ASSERT_EQ(character.toys.size(), 1u);
+    EXPECT_FLOAT_EQ(float(character.toys[0]->y), floorY);
+}
+
 struct SwipeCase {
     float startSteps;  // shelf offset before the swipe, in scroll steps from the start (-1: the end)
     float travel;
