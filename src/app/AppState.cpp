@@ -4,8 +4,10 @@
 #include "app/game.h"
 #include "core/music.h"
 #include "economy/globalBoost.h"
+#include "platform/Alert.h"
 #include "platform/Audio.h"
 #include "remote/appsRemoteDataReader.h"
+#include "remote/FacebookClient.h"
 #include "screens/menu.h"
 #include "state/character.h"
 #include "state/user.h"
@@ -132,6 +134,25 @@ pf::Json dump() {
                   {"otherMusic", music.otherMusicPlaying()}};
     if (auto* scene = AppState.currentScene.as<GameScene>())
         if (auto state = scene->dumpState()) j["sceneState"] = *state;
+    if (pf::Runtime* rt = pf::Runtime::current())
+        if (auto* overlay = dynamic_cast<GameScene*>(rt->scenes().overlay()))
+            if (auto state = overlay->dumpState()) j["overlayState"] = *state;
+    j["facebook"] = AppState.fb ? pf::Json{{"loggedIn", AppState.fb->isLoggedIn()},
+                                           {"canLogIn", AppState.fb->canLogIn()},
+                                           {"postPending", bool(AppState.fb->cbPostFunc)}}
+                                : pf::Json(nullptr);
+    // The platform dialog on top (log-in, feed, alert), with its buttons, so that a script can
+    // answer it as a player does.
+    if (auto d = pf::Dialog::top()) {
+        pf::Json buttons = pf::Json::array();
+        for (size_t i = 0; i < d->def().buttons.size(); ++i) {
+            const pf::Vec2 c = d->buttonCenter(int(i + 1));
+            buttons.push_back({{"label", d->def().buttons[i]}, {"x", c.x}, {"y", c.y}});
+        }
+        j["dialog"] = {{"title", d->def().title}, {"message", d->def().message}, {"buttons", buttons}};
+    } else {
+        j["dialog"] = nullptr;
+    }
     return j;
 }
 

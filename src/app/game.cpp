@@ -15,19 +15,23 @@
 #include "platform/Links.h"
 #include "platform/Services.h"
 #include "play/scene1.h"
+#include "play/scoreBar.h"
 #include "remote/appsRemoteDataReader.h"
+#include "remote/FacebookClient.h"
+#include "remote/FacebookShare.h"
 #include "room/roomPage.h"
-#include "screens/LevelDetailsPage.h"
 #include "screens/about.h"
 #include "screens/feedbackPage.h"
-#include "screens/LevelSelectPage.h"
+#include "screens/LevelDetailsPage.h"
 #include "screens/levelEnd.h"
+#include "screens/LevelSelectPage.h"
 #include "screens/menu.h"
 #include "screens/moreGamesPage.h"
 #include "screens/settingsPage.h"
 #include "screens/sizeSelectPage.h"
-#include "state/DBManager.h"
+#include "screens/tutorial.h"
 #include "state/character.h"
+#include "state/DBManager.h"
 #include "state/user.h"
 #include "ui/GameScene.h"
 #include "ui/sceneFlow.h"
@@ -123,6 +127,30 @@ void secondStage(pf::Runtime& rt) {
 
 }  // namespace
 
+void shareFromLevelEnd(GameScene& page, const ScoreBarPtr& bar, int64_t score, std::function<void()> posted) {
+    if (!AppState.fb) return;
+    ShareRequest req;
+    req.score = score;
+    const std::string pageName = page.name();
+    // Facebook answers later; by then the page may have been left and freed.
+    auto pageAlive = [pageName, view = std::weak_ptr<pf::Group>(page.viewPtr())] {
+        pf::Runtime* rt = pf::Runtime::current();
+        return rt && !view.expired() && rt->scenes().getScene(pageName) != nullptr;
+    };
+    req.credit = [pageAlive, pageName, weakBar = std::weak_ptr<ScoreBar>(bar)](int bonus) {
+        auto b = weakBar.lock();
+        auto* scene = pageAlive() ? dynamic_cast<GameScene*>(pf::rt().scenes().getScene(pageName)) : nullptr;
+        if (b && scene) {
+            scoreBar::updateScore(b, bonus, scene);
+        } else {
+            character.addCoin(bonus);
+            DBManager.saveGame();
+        }
+    };
+    req.markPosted = std::move(posted);
+    facebookShare::press(*AppState.fb, req);
+}
+
 void registerScenes(pf::Runtime& rt) {
     // A scene registered before start (a test's stand-in) is kept.
     auto add = [&rt](const std::string& name, void (*registerScene)(pf::Runtime&)) {
@@ -139,6 +167,7 @@ void registerScenes(pf::Runtime& rt) {
     add(consts.FeedbackScreenName, registerFeedbackPage);
     add(consts.MoreGamesScreenName, registerMoreGamesPage);
     add(consts.roomPageScreenName, registerRoomPage);
+    add(consts.TutorialPage, registerTutorial);
 }
 
 void start(pf::Runtime& rt) {
@@ -173,6 +202,10 @@ void start(pf::Runtime& rt) {
             globalBoost::update(std::dynamic_pointer_cast<GlobalBoostMeter>(meter));
         };
     }
+    startupSteps().newFacebookClient = [](const std::string& appId, const std::vector<std::string>& permissions) {
+        return std::make_shared<FacebookClient>(appId, nullptr, permissions);
+    };
+    levelEndShare() = shareFromLevelEnd;
 
     buildSplash();
     rt.timers().performWithDelay(kHandlersDelayMs, [&rt] { secondStage(rt); });

@@ -5,6 +5,8 @@
 #include "platform/Runtime.h"
 #include "platform/Storage.h"
 #include "platform/Touch.h"
+#include "play/scoreBar.h"
+#include "ui/GameScene.h"
 
 namespace game {
 
@@ -23,6 +25,10 @@ bool onKey(const pf::KeyEvent& e);
 void onFrame();
 void onSystem(pf::SystemEvent e);
 bool onError(const std::string& message);
+
+// The level end page's share button: the Facebook share flow on AppState.fb, its bonus
+// credited on the page's rank bar (at once, when the page has gone by the time of the answer).
+void shareFromLevelEnd(GameScene& page, const ScoreBarPtr& bar, int64_t score, std::function<void()> posted);
 
 // The automation dump: AppState, the two records and the current scene's own state.
 pf::Json dump();

@@ -96,6 +96,8 @@ const char* const kEnglish = R"json({
   "tutorialTitle": "HOW TO PLAY",
   "tutText1": "SWIPE A CANDY ONTO ITS NEIGHBOUR TO MAKE A LINE OF THREE!",
   "tutText2": "TAP AN EMPTY CELL TO DROP THE NEXT CANDY OF THE QUEUE!",
+  "tutText1Desktop": "DRAG A CANDY WITH THE MOUSE ONTO ITS NEIGHBOUR TO MAKE A LINE OF THREE!",
+  "tutText2Desktop": "CLICK AN EMPTY CELL TO DROP THE NEXT CANDY OF THE QUEUE!",
   "skip": "Skip",
 
   "unlockFail": "Purchase Failed",

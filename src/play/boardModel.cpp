@@ -35,6 +35,15 @@ BoardModel::BoardModel(const LevelRecord& level, int diffLevel)
     m_queueNum = int(m_queue.size());
 }
 
+BoardModel::BoardModel(const LevelRecord& board, std::vector<int> queue, std::vector<int> refill)
+    : BoardModel(board, Consts::DefaultDiffLevel) {
+    m_queue = std::move(queue);
+    m_queueNum = int(m_queue.size());
+    m_cmp = std::move(refill);
+    m_cmpHead = 0;
+    m_emptyCells.clear();
+}
+
 bool BoardModel::isPoint(CellPos p) const { return inside(p) && m_cells[size_t(at(p))].point; }
 
 int BoardModel::kindAt(CellPos p) const { return isPoint(p) ? m_cells[size_t(at(p))].id : 0; }

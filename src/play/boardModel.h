@@ -75,6 +75,10 @@ public:
     // Builds the board of a completed level on difficulty `diffLevel`, with the queue and
     // refill buffer drawn from the level's queueSeed.
     BoardModel(const LevelRecord& level, int diffLevel);
+    // A board whose queue and refill buffer are given in order (the tutorial's lessons; the
+    // level's queueSize should be 0). Cells that start empty take no refill until a removal
+    // has emptied them.
+    BoardModel(const LevelRecord& board, std::vector<int> queue, std::vector<int> refill);
 
     int cols() const { return m_cols; }
     int rows() const { return m_rows; }

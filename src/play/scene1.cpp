@@ -60,7 +60,8 @@ void Scene1::overlayBegan(const std::string&) {
 
 void Scene1::overlayEnded(const std::string&) {
     overlayShowing = false;
-    startLevel();
+    // An overlay taken down because the level is being left starts no play.
+    if (!levelEnded()) startLevel();
 }
 
 void Scene1::startLevel() {
@@ -101,7 +102,10 @@ void Scene1::Resume() {
 }
 
 void Scene1::onBackButtonClick() {
-    if (!levelEnded()) finishLevel();
+    if (levelEnded()) return;
+    finishLevel();
+    // The tutorial goes at once, unseen: it shows again before the next play.
+    if (overlayShowing) pf::rt().scenes().hideOverlay();
 }
 
 std::optional<pf::Json> Scene1::dumpState() const {

@@ -11,6 +11,7 @@
 #include "play/hud.h"
 #include "play/particleEffect.h"
 #include "play/scene1.h"
+#include "remote/FacebookClient.h"
 #include "screens/LevelDetailsPage.h"
 #include "state/character.h"
 #include "state/user.h"
@@ -363,6 +364,14 @@ std::optional<pf::Json> LevelEnd::dumpState() const {
     j["buttonsDelay"] = buttonsDelay;
     j["leaving"] = leaving;
     j["shared"] = shared;
+    // What the share button would do now.
+    const char* shareState = shared                             ? "posted"
+                             : AppState.externalActionActive    ? "waiting"
+                             : !AppState.fb                     ? "unavailable"
+                             : AppState.fb->isLoggedIn()        ? "ready"
+                             : AppState.fb->canLogIn()          ? "needsLogin"
+                                                                : "loginFailed";
+    j["shareState"] = shareState;
     j["popupShowing"] = popupShowing;
     auto centre = [](const ButtonPtr& b) {
         if (!b) return pf::Json(nullptr);

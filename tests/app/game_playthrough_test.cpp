@@ -127,6 +127,20 @@ protected:
         return scene() == name;
     }
 
+    // Presses the tutorial's skip once it shows; true when the overlay has gone.
+    bool skipTutorial() {
+        for (int i = 0; i < 200; ++i) {
+            const pf::Json t = game::dump()["overlayState"];
+            if (t.is_object() && t.contains("skip")) {
+                tap(t["skip"]["x"].get<float>(), t["skip"]["y"].get<float>());
+                rt->advance(700);
+                return rt->scenes().overlay() == nullptr;
+            }
+            rt->advance(50);
+        }
+        return false;
+    }
+
     // The next move of a greedy player: the swap or placement that clears most stains, then
     // scores most, judged on a copy of the rules without the hidden refill.
     struct Move {
@@ -209,6 +223,9 @@ TEST_F(Playthrough, FromTheMenuThroughTwoLevelsAndBackAfterARelaunch) {
     const pf::Json details = sceneState();
     tap(details["panel"]["x"].get<float>(), details["panel"]["y"].get<float>());
     ASSERT_TRUE(waitFor(consts.GameScreenName, 600));
+    // The first play opens with the tutorial; this run skips it.
+    ASSERT_TRUE(skipTutorial());
+    EXPECT_TRUE(AppState.puzzleTutorialViewed);
     rt->advance(1500);
     screenshot("game_level1");
 

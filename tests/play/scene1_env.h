@@ -60,9 +60,12 @@ public:
 
 class Env : public support::HeadlessWorld {
 public:
-    explicit Env(bool withPictures = false, int windowW = 1024, int windowH = 742) {
+    // device: a profile name of pf::DeviceProfile (the desktop by default).
+    explicit Env(bool withPictures = false, int windowW = 1024, int windowH = 742,
+                 const std::string& device = "desktop") {
         open("gd_scene1_");
         pf::RuntimeDef def = runtimeDef();
+        pf::DeviceProfile::byName(device, def.device);
         def.windowW = windowW;
         def.windowH = windowH;
         def.softwareRenderer = withPictures;
