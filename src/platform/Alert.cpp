@@ -164,7 +164,9 @@ void Dialog::build(Runtime& rt) {
                 rt2->anchorX = 1;
                 rt2->x = inner / 2 - 12;
                 rt2->y = ry;
-                const float room = inner - 24 - (m_def.rows[r].second.empty() ? 0 : rt2->width() + 20);
+                // The label keeps its width; a long value (a link) shrinks to the room left.
+                fitWidth(*rt2, std::max(40.f, inner - 24 - l->width() - 20));
+                const float room = inner - 24 - (m_def.rows[r].second.empty() ? 0 : rt2->width() * rt2->xScale + 20);
                 fitWidth(*l, std::max(40.f, room));
             }
         } else {

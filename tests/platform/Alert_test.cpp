@@ -1,6 +1,8 @@
 #include "platform/Alert.h"
 
+#include <functional>
 #include <optional>
+#include <vector>
 
 #include "ServiceFixture.h"
 
@@ -104,4 +106,27 @@ TEST(FakeAlerts, TheTestAnswers) {
     EXPECT_FALSE(alerts.answer(1));
     ASSERT_EQ(alerts.shown.size(), 1u);
     EXPECT_EQ(alerts.shown[0].buttons[1], "Retry");
+}
+
+TEST_F(AlertTest, ALongRowValueShrinksBesideItsLabelInsteadOfCoveringIt) {
+    pf::DialogDef def;
+    def.title = "Share";
+    def.rows = {{"Link", "https://play.example.com/store/apps/details?id=com.example.a.rather.long.package.name"}};
+    def.buttons = {"Cancel", "Post"};
+    auto d = pf::Dialog::open(rt(), def);
+    ASSERT_TRUE(d && d->view());
+    std::vector<pf::Bounds> texts;
+    std::function<void(const pf::DisplayObject&)> walk = [&](const pf::DisplayObject& o) {
+        if (auto* t = dynamic_cast<const pf::Text*>(&o); t && (t->text() == def.rows[0].first || t->text() == def.rows[0].second))
+            texts.push_back(o.contentBounds());
+        if (auto* g = dynamic_cast<const pf::Group*>(&o))
+            for (const auto& c : g->children()) walk(*c);
+    };
+    walk(*d->view());
+    ASSERT_EQ(texts.size(), 2u);
+    const pf::Bounds& label = texts[0].xMin < texts[1].xMin ? texts[0] : texts[1];
+    const pf::Bounds& value = texts[0].xMin < texts[1].xMin ? texts[1] : texts[0];
+    EXPECT_GT(label.xMax - label.xMin, 20) << "the label keeps its size";
+    EXPECT_LE(label.xMax, value.xMin) << "label and value do not overlap";
+    d->answer(0);
 }
