@@ -4,6 +4,7 @@
 #include "app/game.h"
 #include "core/music.h"
 #include "economy/globalBoost.h"
+#include "economy/specialOffers.h"
 #include "platform/Alert.h"
 #include "platform/Audio.h"
 #include "remote/appsRemoteDataReader.h"
@@ -153,6 +154,7 @@ pf::Json dump() {
     } else {
         j["dialog"] = nullptr;
     }
+    j["specialOffer"] = specialOffers.dumpState();
     return j;
 }
 

@@ -9,7 +9,9 @@
 #include "core/i10l.h"
 #include "core/music.h"
 #include "economy/gameStore.h"
+#include "economy/gameStoreView.h"
 #include "economy/globalBoost.h"
+#include "economy/specialOffers.h"
 #include "platform/Analytics.h"
 #include "platform/Audio.h"
 #include "platform/Links.h"
@@ -168,6 +170,7 @@ void registerScenes(pf::Runtime& rt) {
     add(consts.MoreGamesScreenName, registerMoreGamesPage);
     add(consts.roomPageScreenName, registerRoomPage);
     add(consts.TutorialPage, registerTutorial);
+    add(consts.gameStoreView, registerGameStoreView);
 }
 
 void start(pf::Runtime& rt) {
@@ -206,6 +209,8 @@ void start(pf::Runtime& rt) {
         return std::make_shared<FacebookClient>(appId, nullptr, permissions);
     };
     levelEndShare() = shareFromLevelEnd;
+    // A stand-in set before start (a test's) is kept, as scenes are.
+    if (!startupSteps().showSpecialOffers) startupSteps().showSpecialOffers = [] { specialOffers.show(); };
 
     buildSplash();
     rt.timers().performWithDelay(kHandlersDelayMs, [&rt] { secondStage(rt); });
@@ -233,7 +238,8 @@ void fadeSplash() {
 bool onKey(const pf::KeyEvent& e) {
     if (e.keyName != "back" || e.phase != pf::KeyPhase::Up) return false;
     // An open message box takes Escape as its Cancel (utils' own key listener).
-    if (utils::modalBoxOpen()) return false;
+    // So does the special offer (its own key listener).
+    if (utils::modalBoxOpen() || specialOffers.popup()) return false;
     AppState.backButtonPushed = true;
     return true;
 }

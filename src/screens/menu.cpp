@@ -7,6 +7,7 @@
 #include "core/consts.h"
 #include "core/i10l.h"
 #include "core/music.h"
+#include "economy/gameStoreView.h"
 #include "platform/Alert.h"
 #include "platform/GameNetwork.h"
 #include "platform/Services.h"
@@ -297,13 +298,8 @@ void Menu::showLoadingFor(double ms) {
 
 void Menu::openStore() {
     showLoadingFor(kLoadingHideMs);
-    after(kPageOpenDelayMs, [] {
-        pf::OverlayOptions o;
-        o.effect = pf::SceneEffect::ZoomOutInFade;
-        o.time = 500;
-        o.isModal = true;
-        pf::rt().scenes().showOverlay(consts.gameStoreView, o);
-    });
+    // The menu has nothing to update after a purchase.
+    after(kPageOpenDelayMs, [] { gameStoreView::open({}); });
 }
 
 void Menu::openPage(const std::string& sceneName) {

@@ -7,10 +7,13 @@
 
 #include "app/AppState.h"
 #include "core/consts.h"
+#include "economy/gameStoreView.h"
+#include "economy/specialOffers.h"
 #include "platform/Services.h"
 #include "platform/Storage.h"
 #include "platform/Web.h"
 #include "remote/appsRemoteDataReader.h"
+#include "screens/menu.h"
 #include "state/DBManager.h"
 #include "state/character.h"
 #include "state/user.h"
@@ -321,6 +324,55 @@ TEST_F(StartWithDataServerTest, APromotionAtStartDoesNotDelayTheSplash) {
     env.rt->injectSystem(pf::SystemEvent::Suspend);
     env.rt->injectSystem(pf::SystemEvent::Resume);
     EXPECT_TRUE(pump([&] { return server.hits("/data/apple/data.txt") == 2; }));
+}
+
+TEST_F(GameFlowTest, BackWithTheShopOpenOverTheMenuLeavesTheMenuWithoutTheShop) {
+    toMenu();
+    auto* menu = AppState.currentScene.as<Menu>();
+    ASSERT_TRUE(menu);
+    menu->openStore();
+    env.rt->advance(100 + GameStoreView::kEffectMs + 20);
+    ASSERT_TRUE(dynamic_cast<GameStoreView*>(env.rt->scenes().overlay()));
+    EXPECT_TRUE(menu->overlayShowing);
+    back();
+    env.rt->advance(20);
+    EXPECT_FALSE(env.rt->quitting()) << "with the shop up the press falls through to gotoMainScreen";
+    EXPECT_EQ(env.rt->scenes().currentSceneName(), "menu");
+    EXPECT_FALSE(env.rt->scenes().overlay()) << "the shop goes with the scene it covered";
+    back();
+    env.rt->advance(20);
+    EXPECT_TRUE(env.rt->quitting()) << "the menu alone again: back ends the app";
+}
+
+// Start-up with the real special offers in place of the counting stand-in.
+class StartupOfferTest : public ::testing::Test {
+protected:
+    testenv::Env env;
+    std::function<void()> pendingFetch;
+    void SetUp() override {
+        startupSteps() = {};
+        startupSteps().loadRemoteData = [this](std::function<void()> done) { pendingFetch = done; };
+        specialOffers.reset();
+        game::start(*env.rt);
+        env.rt->advance(150);
+    }
+    void TearDown() override {
+        specialOffers.reset();
+        startupSteps() = {};
+        DBManager.detach();
+    }
+};
+
+TEST_F(StartupOfferTest, TheOfferComesOnPlayCounts3And13And23Only) {
+    const std::pair<int, bool> counts[] = {{2, false}, {3, true}, {10, false}, {13, true}, {14, false}, {23, true}};
+    for (const auto& [count, due] : counts) {
+        specialOffers.reset();
+        user.playCount = count;
+        onStartupDataHandled();
+        env.rt->advance(SpecialOffers::kShowDelayMs);
+        EXPECT_EQ(bool(specialOffers.openOffer()), due) << "play count " << count;
+        EXPECT_EQ(game::dump()["specialOffer"].is_object(), due) << "play count " << count;
+    }
 }
 
 }  // namespace
