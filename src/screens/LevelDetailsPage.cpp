@@ -305,6 +305,9 @@ std::optional<pf::Json> LevelDetailsPage::dumpState() const {
     j["goalRows"] = goalRows;
     j["title"] = title ? title->text() : "";
     j["rankBar"] = bool(sBar);
+    // What the rank bar shows: the coin total and the rank.
+    if (sBar && sBar->xp) j["rankBarCoins"] = sBar->xp->text();
+    if (sBar && sBar->rankText) j["rankBarRank"] = sBar->rankText->text();
     if (panel) {
         const pf::Bounds b = panel->contentBounds();
         j["panel"] = {{"x", (b.xMin + b.xMax) / 2}, {"y", (b.yMin + b.yMax) / 2}, {"height", panelBG->height()}};
