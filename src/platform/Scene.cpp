@@ -130,6 +130,13 @@ bool SceneManager::gotoScene(const std::string& name, GotoOptions opts) {
     if (!isRegistered(name)) return false;
     finishEffect();
     if (!m_overlay.empty()) hideOverlay(SceneEffect::None, 0);
+    if (name == m_current) {
+        // A scene entered from itself is built anew, as on every visit: leaving stopped its
+        // timers and animations, and entering alone would not start them again.
+        if (Scene* cur = getScene(name)) guarded([&] { cur->exit(); });
+        m_current.clear();
+        removeScene(name);
+    }
     const std::string prevName = m_current;
     Scene* next = build(name, opts.params);
     if (!next) return false;

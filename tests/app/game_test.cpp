@@ -339,6 +339,11 @@ TEST_F(GameFlowTest, BackWithTheShopOpenOverTheMenuLeavesTheMenuWithoutTheShop) 
     EXPECT_FALSE(env.rt->quitting()) << "with the shop up the press falls through to gotoMainScreen";
     EXPECT_EQ(env.rt->scenes().currentSceneName(), "menu");
     EXPECT_FALSE(env.rt->scenes().overlay()) << "the shop goes with the scene it covered";
+    menu = AppState.currentScene.as<Menu>();
+    ASSERT_TRUE(menu);
+    const int wave = menu->wave;
+    env.rt->advance(Menu::kWaveGapMs);
+    EXPECT_EQ(menu->wave, wave + 1) << "the menu is built anew and lives on";
     back();
     env.rt->advance(20);
     EXPECT_TRUE(env.rt->quitting()) << "the menu alone again: back ends the app";

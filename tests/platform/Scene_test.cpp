@@ -62,6 +62,20 @@ TEST_F(SceneTest, GotoRunsTheEventsInOrderAndTheEffectTakesItsTime) {
     EXPECT_FALSE(sm.gotoScene("nowhere"));
 }
 
+TEST_F(SceneTest, GoingToTheCurrentSceneBuildsItAnew) {
+    sm.gotoScene("menu");
+    const Scene* first = sm.getScene("menu");
+    sm.showOverlay("store");
+    log.clear();
+    sm.gotoScene("menu");
+    EXPECT_EQ(log, (std::vector<std::string>{"store.exit", "store.didExit", "menu.overlayEnded store", "store.destroy",
+                                             "menu.exit", "menu.destroy", "menu.create", "menu.willEnter",
+                                             "menu.enter"}));
+    EXPECT_NE(sm.getScene("menu"), first);
+    EXPECT_EQ(sm.currentSceneName(), "menu");
+    EXPECT_FALSE(sm.overlay());
+}
+
 TEST_F(SceneTest, OverlayBeganWhenShownAndEndedAfterItIsHidden) {
     sm.gotoScene("menu");
     log.clear();
