@@ -1,12 +1,14 @@
 #pragma once
-// The scene object every screen of the game derives from: its tracking lists and the optional
-// hooks that the global scene operations call.
+// The scene object every screen of the game derives from: its delayed and tracked work, its
+// liveness token, and the optional hooks that the global scene operations call.
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
 #include <vector>
 
 #include "platform/BitmapText.h"
+#include "platform/Liveness.h"
 #include "platform/Scene.h"
 #include "platform/Storage.h"
 #include "platform/Timers.h"
@@ -14,8 +16,34 @@
 
 class GameScene : public pf::Scene {
 public:
-    // Running animations, pending timers and bitmap-font texts that die with the scene
-    // (stopTransitionsAndTimers). Screens may append to them directly.
+    // --- delayed and tracked work: the one way a page or widget runs something later. All of it
+    // dies when the scene stops (exit, destroy, deletion): pending timers and animations are
+    // cancelled and never call back, texts are deleted, stop actions run.
+
+    // Runs `fn` once after `ms` of virtual time; the handle leaves `timers` when it fires.
+    pf::TimerId after(double ms, std::function<void()> fn);
+    // Runs `fn` with the 1-based count every `ms`, `iterations` times (0 = until the scene
+    // stops); the handle leaves `timers` after the last firing.
+    pf::TimerId every(double ms, std::function<void(int count)> fn, int iterations = 0);
+    // Starts an animation of `target`; its handle leaves `transitions` when it completes.
+    pf::TweenId animate(const pf::DisplayPtr& target, pf::TweenDef def);
+    // Cancels one tracked timer or animation and forgets its handle.
+    void cancel(pf::TimerId id);
+    void cancel(pf::TweenId id);
+    // Runs `fn` once, the next time the scene stops. An action run by the scene's deletion sees
+    // only what is left of it: it should capture what it needs, not the page.
+    void onStop(std::function<void()> fn);
+    // Cancels everything tracked, deletes the texts and runs the stop actions (moved out first,
+    // so the lists end empty even when an action touches them).
+    void stopTracked();
+
+    // False once this scene object is deleted. For callbacks that may come after the page is
+    // gone (a purchase, a web answer, a dialog button):
+    //   store.purchase(id, [this, alive = alive()] { if (alive) showThanks(); });
+    // Widgets that are not scenes hold a pf::Lifetime of their own and hand out the same token.
+    pf::AliveToken alive() const { return m_lifetime.token(); }
+
+    // Running animations, pending timers and bitmap-font texts that die with the scene.
     std::vector<pf::TweenId> transitions;
     std::vector<pf::TimerId> timers;
     std::vector<std::shared_ptr<pf::BitmapText>> fontTexts;
@@ -46,4 +74,8 @@ public:
     void exit() override;
     void destroy() override;
     ~GameScene() override;
+
+private:
+    std::vector<std::function<void()>> m_stopActions;
+    pf::Lifetime m_lifetime;
 };

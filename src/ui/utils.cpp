@@ -88,23 +88,7 @@ void timerCompleted(GameScene* scene, pf::DisplayObject* object) {
 }
 
 void stopTransitionsAndTimers(GameScene* scene) {
-    if (!scene) return;
-    // Moved out first: a cancelled entry may not call back into the lists, but a deleted text
-    // might, and the lists must end empty either way.
-    auto timers = std::move(scene->timers);
-    auto transitions = std::move(scene->transitions);
-    auto texts = std::move(scene->fontTexts);
-    scene->timers.clear();
-    scene->transitions.clear();
-    scene->fontTexts.clear();
-    scene->currTimer.clear();
-    scene->currTransition.clear();
-    if (pf::Runtime* rt = pf::Runtime::current()) {
-        for (auto t : timers) rt->timers().cancel(t);
-        for (auto t : transitions) rt->transitions().cancel(t);
-    }
-    for (auto& text : texts)
-        if (text) text->destroy();
+    if (scene) scene->stopTracked();
 }
 
 void scaleTransition(const pf::DisplayPtr& object, const pf::TweenDef& extra, float target, float bounce,

@@ -42,8 +42,8 @@ void timerCompleted(GameScene* scene, pf::DisplayObject* object);
 // Drops a handle that has run out from the scene's lists.
 void untrackTransition(GameScene* scene, pf::TweenId handle);
 void untrackTimer(GameScene* scene, pf::TimerId handle);
-// Cancels every tracked timer and animation and deletes every bitmap-font text; cancelled
-// ones never run their completion.
+// GameScene::stopTracked: cancels every tracked timer and animation (they never run their
+// completion), deletes every bitmap-font text and runs the stop actions.
 void stopTransitionsAndTimers(GameScene* scene);
 
 // --- canned animations; every leg is tracked in `scene` under the object.
