@@ -1,4 +1,5 @@
 #pragma once
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -210,6 +211,7 @@ private:
     void handleSdlEvent(const SDL_Event& ev);
     bool ensureRenderer();
     std::shared_ptr<Texture> loadSheetTexture(const std::string& file);
+    void reloadSheetTextures();
     void setupFolders();
 
     RuntimeDef m_def;
@@ -242,7 +244,18 @@ private:
     std::unique_ptr<Renderer> m_renderer;
     std::map<std::string, std::shared_ptr<ImageSheet>> m_sheets;
 
-    template <class F> struct Listeners { std::vector<std::pair<ListenerId, F>> items; };
+    template <class F>
+    struct Listeners {
+        std::vector<std::pair<ListenerId, F>> items;
+        // A copy to run: a listener may add or remove others while they run.
+        std::vector<std::pair<ListenerId, F>> snapshot() const { return items; }
+        bool has(ListenerId id) const {
+            return std::any_of(items.begin(), items.end(), [&](const auto& p) { return p.first == id; });
+        }
+        void remove(ListenerId id) {
+            std::erase_if(items, [&](const auto& p) { return p.first == id; });
+        }
+    };
     Listeners<std::function<void(double)>> m_frame, m_steppers;
     Listeners<std::function<bool(const KeyEvent&)>> m_keys;
     Listeners<std::function<void(SystemEvent)>> m_system_l;

@@ -1,0 +1,261 @@
+// The runtime's input: window events turned into touches and keys, touch capture, and the
+// dispatch of touches down the display tree, then to the global touch listeners.
+#include <SDL.h>
+
+#include <algorithm>
+#include <cctype>
+
+#include "platform/Guard.h"
+#include "platform/Renderer.h"
+#include "platform/Runtime.h"
+
+namespace pf {
+
+namespace {
+
+std::string keyNameOf(SDL_Scancode sc, SDL_Keycode key) {
+    switch (sc) {
+    case SDL_SCANCODE_ESCAPE:
+    case SDL_SCANCODE_AC_BACK: return "back";
+    case SDL_SCANCODE_RETURN:
+    case SDL_SCANCODE_KP_ENTER: return "enter";
+    case SDL_SCANCODE_SPACE: return "space";
+    case SDL_SCANCODE_UP: return "up";
+    case SDL_SCANCODE_DOWN: return "down";
+    case SDL_SCANCODE_LEFT: return "left";
+    case SDL_SCANCODE_RIGHT: return "right";
+    default: break;
+    }
+    std::string name = SDL_GetKeyName(key);
+    for (char& c : name) c = char(std::tolower(static_cast<unsigned char>(c)));
+    return name;
+}
+
+// Objects under a point, topmost first.
+void collectHits(const Group& g, Vec2 p, std::vector<DisplayPtr>& out) {
+    const auto& kids = g.children();
+    for (auto it = kids.rbegin(); it != kids.rend(); ++it) {
+        const DisplayPtr& c = *it;
+        if (!c->isAlive()) continue;
+        if ((!c->isVisible || c->alpha <= 0) && !c->isHitTestable) continue;
+        if (auto* sub = dynamic_cast<const Group*>(c.get())) {
+            if (sub->hasClip() && !sub->clip().contains(sub->contentToLocal(p).x, sub->contentToLocal(p).y)) continue;
+            collectHits(*sub, p, out);
+        } else if (c->hitTest(p)) {
+            out.push_back(c);
+        }
+    }
+}
+
+}  // namespace
+
+void Runtime::pumpEvents() {
+    SDL_Event ev;
+    while (SDL_PollEvent(&ev)) handleSdlEvent(ev);
+}
+
+void Runtime::handleSdlEvent(const SDL_Event& ev) {
+    auto toContent = [&](float wx, float wy) {
+        return m_renderer ? m_renderer->windowToContent(wx, wy) : Vec2{wx, wy};
+    };
+    switch (ev.type) {
+    case SDL_QUIT:
+        injectSystem(SystemEvent::Exit);
+        quit(m_status);
+        break;
+    case SDL_WINDOWEVENT:
+        switch (ev.window.event) {
+        case SDL_WINDOWEVENT_FOCUS_LOST:
+        case SDL_WINDOWEVENT_MINIMIZED:
+            if (!m_suspended) injectSystem(SystemEvent::Suspend);
+            break;
+        case SDL_WINDOWEVENT_FOCUS_GAINED:
+        case SDL_WINDOWEVENT_RESTORED:
+            if (m_suspended) injectSystem(SystemEvent::Resume);
+            break;
+        default: break;
+        }
+        break;
+    case SDL_MOUSEBUTTONDOWN:
+        if (ev.button.which == SDL_TOUCH_MOUSEID || ev.button.button != SDL_BUTTON_LEFT) break;
+        m_mouseDown = true;
+        {
+            const Vec2 p = toContent(float(ev.button.x), float(ev.button.y));
+            injectTouch(TouchPhase::Began, p.x, p.y, 0);
+        }
+        break;
+    case SDL_MOUSEMOTION:
+        if (ev.motion.which == SDL_TOUCH_MOUSEID || !m_mouseDown) break;
+        {
+            const Vec2 p = toContent(float(ev.motion.x), float(ev.motion.y));
+            injectTouch(TouchPhase::Moved, p.x, p.y, 0);
+        }
+        break;
+    case SDL_MOUSEBUTTONUP:
+        if (ev.button.which == SDL_TOUCH_MOUSEID || ev.button.button != SDL_BUTTON_LEFT || !m_mouseDown) break;
+        m_mouseDown = false;
+        {
+            const Vec2 p = toContent(float(ev.button.x), float(ev.button.y));
+            injectTouch(TouchPhase::Ended, p.x, p.y, 0);
+        }
+        break;
+    case SDL_MOUSEWHEEL: {
+        if (ev.wheel.which == SDL_TOUCH_MOUSEID) break;
+        int mx = 0, my = 0;
+        SDL_GetMouseState(&mx, &my);
+        const Vec2 p = toContent(float(mx), float(my));
+        const float dy = float(ev.wheel.y) * (ev.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -1.f : 1.f);
+        if (dy != 0) injectWheel(p.x, p.y, dy);
+        break;
+    }
+    case SDL_FINGERDOWN:
+    case SDL_FINGERMOTION:
+    case SDL_FINGERUP: {
+        int ww = m_def.windowW, wh = m_def.windowH;
+        if (m_renderer && m_renderer->window()) SDL_GetWindowSize(m_renderer->window(), &ww, &wh);
+        const Vec2 p = toContent(ev.tfinger.x * float(ww), ev.tfinger.y * float(wh));
+        const TouchPhase ph = ev.type == SDL_FINGERDOWN   ? TouchPhase::Began
+                              : ev.type == SDL_FINGERUP ? TouchPhase::Ended
+                                                        : TouchPhase::Moved;
+        // Finger ids start above the mouse's 0.
+        injectTouch(ph, p.x, p.y, int64_t(ev.tfinger.fingerId) + 1);
+        break;
+    }
+    case SDL_KEYDOWN:
+    case SDL_KEYUP: {
+        const bool down = ev.type == SDL_KEYDOWN;
+        const bool alt = (ev.key.keysym.mod & KMOD_ALT) != 0;
+        const std::string name = keyNameOf(ev.key.keysym.scancode, ev.key.keysym.sym);
+        if (down && !ev.key.repeat && (name == "f11" || (alt && name == "enter"))) toggleFullscreen();
+        if (down && ev.key.repeat) break;
+        injectKey(name, down ? KeyPhase::Down : KeyPhase::Up, alt);
+        break;
+    }
+    default: break;
+    }
+}
+
+void Runtime::setFocus(DisplayObject* obj, int64_t touchId) {
+    if (!obj) {
+        m_focus.erase(touchId);
+        return;
+    }
+    m_focus[touchId] = obj->weak_from_this();
+}
+
+DisplayObject* Runtime::focus(int64_t touchId) const {
+    auto it = m_focus.find(touchId);
+    if (it == m_focus.end()) return nullptr;
+    auto p = it->second.lock();
+    return p && p->isAlive() ? p.get() : nullptr;
+}
+
+void Runtime::releaseFocus(const DisplayObject* obj) {
+    std::erase_if(m_focus, [&](const auto& kv) {
+        auto p = kv.second.lock();
+        return !p || p.get() == obj;
+    });
+}
+
+void Runtime::injectTouch(TouchPhase phase, float x, float y, int64_t id) {
+    if (!m_multitouch && phase == TouchPhase::Began) {
+        for (const auto& [other, start] : m_touchStart)
+            if (other != id) return;
+    }
+    if (!m_multitouch && phase != TouchPhase::Began && !m_touchStart.count(id)) return;
+    if (phase == TouchPhase::Began) m_touchStart[id] = {x, y};
+    TouchEvent e;
+    e.phase = phase;
+    e.x = x;
+    e.y = y;
+    e.id = id;
+    e.time = m_now;
+    auto it = m_touchStart.find(id);
+    e.xStart = it != m_touchStart.end() ? it->second.first : x;
+    e.yStart = it != m_touchStart.end() ? it->second.second : y;
+    dispatchTouch(e);
+    if (phase == TouchPhase::Ended || phase == TouchPhase::Cancelled) {
+        m_touchStart.erase(id);
+        m_focus.erase(id);
+    }
+}
+
+void Runtime::dispatchTouch(const TouchEvent& e) {
+    TouchEvent ev = e;
+    if (auto it = m_focus.find(e.id); it != m_focus.end()) {
+        auto obj = it->second.lock();
+        if (obj && obj->isAlive()) {
+            ev.target = obj.get();
+            runGuarded([&] { obj->dispatchTouch(ev); });
+            return;
+        }
+        m_focus.erase(it);
+    }
+    std::vector<DisplayPtr> hits;
+    collectHits(*m_root, {e.x, e.y}, hits);
+    // Each hit object, then the groups holding it, bottom-most last; every object once.
+    std::vector<DisplayPtr> candidates;
+    for (const auto& h : hits) {
+        for (DisplayObject* o = h.get(); o; o = o->parent()) {
+            auto sp = o->weak_from_this().lock();
+            if (!sp) break;
+            if (std::find(candidates.begin(), candidates.end(), sp) != candidates.end()) break;
+            candidates.push_back(sp);
+        }
+    }
+    for (const auto& c : candidates) {
+        if (!c->isAlive() || !c->hasTouchListener()) continue;
+        ev.target = c.get();
+        bool handled = true;
+        runGuarded([&] { handled = c->dispatchTouch(ev); });
+        if (handled) return;
+    }
+    ev.target = nullptr;
+    for (auto& [id, fn] : m_globalTouch.snapshot()) {
+        if (!m_globalTouch.has(id)) continue;
+        bool handled = true;
+        runGuarded([&] { handled = fn(ev); });
+        if (handled) return;
+    }
+}
+
+void Runtime::injectKey(const std::string& keyName, KeyPhase phase, bool alt) {
+    KeyEvent e;
+    e.keyName = keyName;
+    e.phase = phase;
+    e.alt = alt;
+    bool handled = false;
+    for (auto& [id, fn] : m_keys.snapshot()) {
+        if (!m_keys.has(id)) continue;
+        runGuarded([&] { handled = fn(e); });
+        if (handled) break;
+    }
+    // The system's own back action ends the app, as on a phone.
+    if (!handled && keyName == "back" && phase == KeyPhase::Up) {
+        injectSystem(SystemEvent::Exit);
+        quit(m_status);
+    }
+}
+
+void Runtime::injectWheel(float x, float y, float dy) {
+    WheelEvent e;
+    e.x = x;
+    e.y = y;
+    e.dy = dy;
+    e.time = m_now;
+    for (auto& [id, fn] : m_wheel.snapshot()) {
+        if (!m_wheel.has(id)) continue;
+        bool handled = false;
+        runGuarded([&] { handled = fn(e); });
+        if (handled) return;
+    }
+}
+
+void Runtime::injectSystem(SystemEvent e) {
+    if (e == SystemEvent::Suspend) m_suspended = true;
+    if (e == SystemEvent::Resume) m_suspended = false;
+    for (auto& [id, fn] : m_system_l.snapshot())
+        if (m_system_l.has(id)) runGuarded([&] { fn(e); });
+}
+
+}  // namespace pf

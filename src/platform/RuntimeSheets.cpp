@@ -1,0 +1,85 @@
+// The runtime's picture sheets: one per file, shared by every image cut from it, with the
+// high-resolution variant where the screen asks for it.
+#include <SDL_image.h>
+
+#include <cstdio>
+
+#include "platform/Renderer.h"
+#include "platform/Runtime.h"
+#include "platform/Storage.h"
+
+namespace pf {
+
+bool Runtime::useHighRes() const {
+    const float threshold = m_def.device.platformName == "Android" ? 1.5f : 2.f;
+    return m_metrics.scale >= threshold - 1e-4f;
+}
+
+std::shared_ptr<Texture> Runtime::loadSheetTexture(const std::string& file) {
+    if (!m_renderer) return nullptr;
+    const std::string path = resourcePath(file);
+    std::shared_ptr<Texture> tex;
+    if (useHighRes()) {
+        const size_t dot = path.rfind('.');
+        const size_t slash = path.rfind('/');
+        if (dot != std::string::npos && (slash == std::string::npos || dot > slash)) {
+            const std::string hi = path.substr(0, dot) + "@2x" + path.substr(dot);
+            if (Storage::exists(hi)) tex = m_renderer->loadTexture(hi);
+        }
+    }
+    if (!tex) tex = m_renderer->loadTexture(path);
+    if (!tex && m_def.debug) std::fprintf(stderr, "Missing picture %s\n", path.c_str());
+    return tex;
+}
+
+SheetPtr Runtime::loadSheet(const SheetDef& def) {
+    if (auto it = m_sheets.find(def.file); it != m_sheets.end()) return it->second;
+    auto s = std::make_shared<ImageSheet>();
+    s->file = def.file;
+    const float fw = def.frameWidth > 0 ? def.frameWidth : def.sheetWidth;
+    const float fh = def.frameHeight > 0 ? def.frameHeight : def.sheetHeight;
+    s->sheetWidth = def.sheetWidth > 0 ? def.sheetWidth : fw;
+    s->sheetHeight = def.sheetHeight > 0 ? def.sheetHeight : fh;
+    const int cols = fw > 0 ? std::max(1, int(s->sheetWidth / fw + 1e-3f)) : 1;
+    for (int i = 0; i < std::max(1, def.frameCount); ++i) {
+        const float x0 = float(i % cols) * fw, y0 = float(i / cols) * fh;
+        s->frames.push_back({x0, y0, x0 + fw, y0 + fh});
+    }
+    s->texture = loadSheetTexture(def.file);
+    m_sheets[def.file] = s;
+    return s;
+}
+
+SheetPtr Runtime::loadSheetWithFrames(const std::string& file, float w, float h, std::vector<Bounds> frames) {
+    const std::string key = "frames:" + file;
+    if (auto it = m_sheets.find(key); it != m_sheets.end()) return it->second;
+    auto s = std::make_shared<ImageSheet>();
+    s->file = file;
+    s->sheetWidth = w;
+    s->sheetHeight = h;
+    s->frames = std::move(frames);
+    s->texture = loadSheetTexture(file);
+    m_sheets[key] = s;
+    return s;
+}
+
+SheetPtr Runtime::loadPictureFile(const std::string& path) {
+    SDL_Surface* s = IMG_Load(path.c_str());
+    if (!s) return nullptr;
+    const float w = float(s->w), h = float(s->h);
+    SDL_FreeSurface(s);
+    if (w <= 0 || h <= 0) return nullptr;
+    SheetDef def;
+    def.file = path;
+    def.frameWidth = def.sheetWidth = w;
+    def.frameHeight = def.sheetHeight = h;
+    return loadSheet(def);
+}
+
+// Sheets registered before there was anything to draw with get their pictures now.
+void Runtime::reloadSheetTextures() {
+    for (auto& [key, sheet] : m_sheets)
+        if (!sheet->texture) sheet->texture = loadSheetTexture(sheet->file);
+}
+
+}  // namespace pf
