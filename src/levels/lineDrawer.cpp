@@ -50,18 +50,6 @@ void BoardScene::prepareGrid(int columns, int rowCount) {
     grid.assign(size_t(std::max(0, columns)), std::vector<CellViewPtr>(size_t(std::max(0, rowCount))));
 }
 
-pf::TimerId BoardScene::later(double ms, std::function<void()> fn) {
-    pf::TimerId id = pf::rt().timers().performWithDelay(ms, std::move(fn));
-    timers.push_back(id);
-    return id;
-}
-
-pf::TweenId BoardScene::animate(const pf::DisplayPtr& object, pf::TweenDef def) {
-    pf::TweenId id = pf::rt().transitions().to(object, std::move(def));
-    transitions.push_back(id);
-    return id;
-}
-
 namespace lineDrawer {
 
 void init(const Options& options) {
@@ -176,7 +164,7 @@ PointViewPtr makePoint(CellView& cell, BoardScene& scene, pf::Group& layer, floa
     scene.animate(p, t);
     if (!def.silent) {
         auto play = [] { music.playEventSound("pop", Music::treasureStartChannel); };
-        if (def.delay > 0) scene.later(def.delay, play);
+        if (def.delay > 0) scene.after(def.delay, play);
         else play();
     }
     return p;

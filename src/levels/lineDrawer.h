@@ -71,10 +71,6 @@ public:
     CellView* gridCell(int col, int row) const;
     CellViewPtr gridCellPtr(int col, int row) const;
     void prepareGrid(int columns, int rowCount);
-
-    // Delayed calls and animations that die with the scene.
-    pf::TimerId later(double ms, std::function<void()> fn);
-    pf::TweenId animate(const pf::DisplayPtr& object, pf::TweenDef def);
 };
 
 using CellTouchHandler = std::function<bool(CellView& cell, const pf::TouchEvent& e)>;

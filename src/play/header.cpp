@@ -94,10 +94,8 @@ void Header::onBack() {
         scene->onBackButtonClick();
         return;
     }
-    const pf::TimerId id = pf::rt().timers().performWithDelay(
-        kBackDelayMs, [] { pf::rt().scenes().gotoScene(consts.LevelSelectScreenName); });
-    // Kept in the scene's list so that a player who leaves first is not sent on afterwards.
-    if (scene) scene->timers.push_back(id);
+    // The scene's own timer, so that a player who leaves first is not sent on afterwards.
+    if (scene) scene->after(kBackDelayMs, [] { pf::rt().scenes().gotoScene(consts.LevelSelectScreenName); });
 }
 
 void Header::Show(bool flag) {

@@ -78,7 +78,7 @@ void Scene1::startLevel() {
         AppState.hud->OnEnterScene();
     }
     GamePause(false);
-    later(kMusicDelay, [] { music.playGameBackground(); });
+    after(kMusicDelay, [] { music.playGameBackground(); });
     pf::services().analytics().logEvent(consts.analyticsEvents.activityStart);
     AppState.activitiesPlayedInSession += 1;
 }

@@ -378,5 +378,5 @@ void Scene1::offerMoreTime() {
 
 void Scene1::timerEnd() {
     GamePause(true);
-    if (!levelCleared()) later(kOfferTimeDelay, [this] { offerMoreTime(); });
+    if (!levelCleared()) after(kOfferTimeDelay, [this] { offerMoreTime(); });
 }

@@ -108,7 +108,7 @@ void Scene1::build() {
 
     // Lines of three the level starts with leave after a second; that is no move.
     model->groupAll();
-    later(kFirstRemovalDelay, [this] { removeGroups(); });
+    after(kFirstRemovalDelay, [this] { removeGroups(); });
 
     makeScoreBar();
     makeBoosterButtons();

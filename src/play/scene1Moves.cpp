@@ -149,12 +149,12 @@ bool Scene1::placeFromQueue(CellView& c) {
         t.xScale = t.yScale = landed->origScale;
         std::weak_ptr<PointView> weak = flying;
         t.onComplete = [this, weak] {
-            later(kFlownRemoveDelay, [this, weak] { dropPoint(weak.lock()); });
+            after(kFlownRemoveDelay, [this, weak] { dropPoint(weak.lock()); });
             refillFromBuffer();
         };
         animate(flying, t);
     } else {
-        later(kFlyTime, [this] { refillFromBuffer(); });
+        after(kFlyTime, [this] { refillFromBuffer(); });
     }
 
     const float queueY = -maxCellWidth * float(model->useQueueIndex() - 1);
@@ -189,16 +189,16 @@ void Scene1::refillFromBuffer() {
     def.duration = kRefillTime;
     def.onComplete = [this] { finishStep(StepType::Queue); };
     lineDrawer::drawPoint(*cell, *this, layer("interactive"), def);
-    later(kRefillSoundDelay, [] { music.playEventSound("backDraw"); });
+    after(kRefillSoundDelay, [] { music.playEventSound("backDraw"); });
 }
 
 void Scene1::finishStep(StepType type) {
     model->finishStep(type);
     if (steps() && AppState.hud) AppState.hud->SetLevelSteps(-1);
-    later(kStepRemovalDelay, [this] {
+    after(kStepRemovalDelay, [this] {
         const int n = removeGroups();
         if (n > 0) {
-            later(kStepRemovalDelay * (n + 1), [this, n] {
+            after(kStepRemovalDelay * (n + 1), [this, n] {
                 model->closeStreak(n);
                 endAction();
             });
@@ -210,7 +210,7 @@ void Scene1::finishStep(StepType type) {
 }
 
 void Scene1::endAction() {
-    if (!levelCleared() && steps() && *steps() == 0) later(kOfferDelay, [this] { offerMoreMoves(); });
+    if (!levelCleared() && steps() && *steps() == 0) after(kOfferDelay, [this] { offerMoreMoves(); });
     actionRunning = false;
 }
 
@@ -218,7 +218,7 @@ int Scene1::removeGroups() {
     const std::vector<MatchGroup> groups = model->removeGroups();
     double delay = BoardModel::kFirstRemovalDelay;
     for (const MatchGroup& g : groups) {
-        later(delay, [this, cells = g.cells] { removePoints(cells); });
+        after(delay, [this, cells = g.cells] { removePoints(cells); });
         delay += kRemovalGap;
     }
     const int n = int(groups.size());
@@ -251,7 +251,7 @@ void Scene1::removePoints(const std::vector<CellPos>& cells, std::function<void(
             };
             animate(p, t);
         } else if (i + 1 == removal.cells.size() && onDone) {
-            later(kRemoveTime, onDone);
+            after(kRemoveTime, onDone);
         }
         music.playEventSound("removeSeq", Music::treasureStartChannel);
         if (std::find(removal.clearedStains.begin(), removal.clearedStains.end(), pos) != removal.clearedStains.end()) {
@@ -309,7 +309,7 @@ void Scene1::clearTaint(CellView& cell) {
 }
 
 void Scene1::scoreGroup(int value) {
-    later(kScoreDelay, [this, value] {
+    after(kScoreDelay, [this, value] {
         const bool won = model->addScore(value);
         if (sBar) colorBar::update(sBar, value, false, this);
         if (won) clearLevel();
@@ -321,10 +321,10 @@ void Scene1::clearLevel() {
     GamePause(true);
     double delay = BoardModel::kFirstRemovalDelay;
     for (const MatchGroup& g : model->takeClearanceGroups()) {
-        later(delay, [this, cells = g.cells] { removePoints(cells); });
+        after(delay, [this, cells = g.cells] { removePoints(cells); });
         delay += kRemovalGap;
     }
-    later(delay, [this] { finishLevel(); });
+    after(delay, [this] { finishLevel(); });
 }
 
 void Scene1::finishLevel() {
@@ -353,7 +353,7 @@ void Scene1::finishLevel() {
         back.y = buttonsY0;
         animate(buttons, back);
     }
-    later(kEndLevelDelay, [] { EndLevel(); });
+    after(kEndLevelDelay, [] { EndLevel(); });
     if (AppState.hud) AppState.hud->OnExitScene();
     if (sBar) {
         pf::TweenDef back;

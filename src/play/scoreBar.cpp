@@ -51,40 +51,12 @@ void commitAll(int64_t finalTotal) {
     character.SetTotalXP(total);
 }
 
-// Lives in the page's fontTexts list and nowhere else, so the page's stop deletes it at the
-// moment the page is left: that is when an unfinished gain must reach the progress record.
-class GainGuard : public pf::BitmapText {
-public:
-    explicit GainGuard(std::shared_ptr<ScoreBar::Pending> pending)
-        : pf::BitmapText(pf::BitmapTextDef{}), m_pending(std::move(pending)) {}
-    ~GainGuard() override;
-
-private:
-    std::shared_ptr<ScoreBar::Pending> m_pending;
-};
-
 }  // namespace
 
 struct ScoreBar::Pending {
     int64_t finalTotal = 0;  // the coin total once the whole gain is in
     bool armed = true;       // false once the bar has committed it all itself
-    std::weak_ptr<pf::BitmapText> guard;
-    GameScene* scene = nullptr;
 };
-
-GainGuard::~GainGuard() {
-    auto& p = m_pending;
-    if (!p || !p->armed) return;
-    // The page is gone: nothing may reach its lists any more.
-    p->armed = false;
-    p->scene = nullptr;
-    p->guard.reset();
-    try {
-        commitAll(p->finalTotal);
-    } catch (...) {
-        // A failed save leaves the record in memory; nothing can be reported from here.
-    }
-}
 
 float ScoreBar::bgWidth() const {
     return scoreBarBG ? scoreBarBG->width() : 0;
@@ -134,11 +106,8 @@ std::shared_ptr<pf::BitmapText> popText(const std::string& text, ScoreBar& bar, 
 // The whole gain is in: the page no longer needs to commit anything when it is left.
 void closePending(ScoreBar& bar) {
     if (!bar.pending) return;
-    std::shared_ptr<pf::BitmapText> guard = bar.pending->guard.lock();
-    GameScene* scene = bar.pending->scene;
-    bar.pending->armed = false;  // before the list lets go of the guard
+    bar.pending->armed = false;
     bar.pending.reset();
-    if (guard && scene) std::erase(scene->fontTexts, guard);
 }
 
 void rankUp(const ScoreBarPtr& bar, GameScene* scene) {
@@ -239,12 +208,18 @@ void updateScore(const ScoreBarPtr& bar, int64_t gain, GameScene* scene) {
 
     if (!bar->pending) {
         bar->pending = std::make_shared<ScoreBar::Pending>();
-        bar->pending->scene = scene;
-        if (scene) {
-            auto guard = std::make_shared<GainGuard>(bar->pending);
-            bar->pending->guard = guard;
-            scene->fontTexts.push_back(guard);
-        }
+        // Leaving the page in the middle of a gain is when the gain must reach the progress
+        // record. The action holds only the gain: the page may be half deleted when it runs.
+        if (scene)
+            scene->onStop([pending = bar->pending] {
+                if (!pending->armed) return;
+                pending->armed = false;
+                try {
+                    commitAll(pending->finalTotal);
+                } catch (...) {
+                    // A failed save leaves the record in memory; a page being left cannot report it.
+                }
+            });
     }
     bar->pending->finalTotal = character.totalxp + gain;
 

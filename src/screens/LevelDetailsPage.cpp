@@ -124,10 +124,6 @@ bool LevelDetailsPage::reviewDue(int playCount, int storedAnswer) {
     return open && playCount > 1 && every > 0 && playCount % every == 0;
 }
 
-void LevelDetailsPage::after(double ms, std::function<void()> fn) {
-    utils::trackTimer(this, nullptr, pf::rt().timers().performWithDelay(ms, std::move(fn)));
-}
-
 void LevelDetailsPage::create(const pf::SceneParams&) {
     utils::stopTransitionsAndTimers(this);
     leaving = popupShowing = panelActive = false;
@@ -252,13 +248,13 @@ void LevelDetailsPage::requestPlay() {
     }
     if (popupShowing) return;
     popupShowing = true;
-    std::weak_ptr<bool> alive = m_alive;
+    const pf::AliveToken alive = this->alive();
     levelFlow::offerLifeRefill(
         [this, alive] {
-            if (alive.lock()) popupShowing = false;
+            if (alive) popupShowing = false;
         },
         [this, alive] {
-            if (alive.lock() && AppState.currentScene.get() == this) leaveForPlay();
+            if (alive && AppState.currentScene.get() == this) leaveForPlay();
         });
 }
 

@@ -80,9 +80,6 @@ private:
     void addGoalRow(const std::string& text);
     void leaveForPlay();
     void backOut();
-    void after(double ms, std::function<void()> fn);
-    // Shared with callbacks that may outlive the page (the purchase).
-    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 
 // Registers "LevelDetailsPage" with the scene manager.

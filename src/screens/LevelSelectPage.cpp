@@ -20,11 +20,11 @@ void LevelSelectPage::create(const pf::SceneParams&) {
     utils::createBG(&view(), false, pf::Color{float(c[0]), float(c[1]), float(c[2]), 1});
     auto loading = utils::showLoading(&view(), "loading", false, 0, float(consts.messageTextFontSize + 8));
     std::weak_ptr<pf::Text> weakLoading = loading;
-    utils::trackTimer(this, nullptr, pf::rt().timers().performWithDelay(kGridDelayMs, [this, weakLoading] {
+    after(kGridDelayMs, [this, weakLoading] {
         grid = ItemSelectView::create(&view(), this, pack, 0, 0, [this](int level) { onSelect(level); }, kColumns,
                                       kRows);
         if (auto t = weakLoading.lock()) t->removeSelf();
-    }));
+    });
 
     backButton = ui::newImageButton("back", [this] { onBack(); });
     view().insert(backButton);
@@ -41,18 +41,18 @@ void LevelSelectPage::onSelect(int level) {
     leaving = true;
     utils::showLoading(&view(), "loading", false, 0, float(consts.messageTextFontSize + 8));
     character.SetGame(level);
-    utils::trackTimer(this, nullptr, pf::rt().timers().performWithDelay(kSceneChangeDelayMs, [] {
+    after(kSceneChangeDelayMs, [] {
         pf::rt().scenes().gotoScene(consts.LevelDetailsPage);
-    }));
+    });
 }
 
 void LevelSelectPage::onBack() {
     if (leaving) return;
     leaving = true;
     utils::showLoading(&view(), "loading", false, 0, float(consts.messageTextFontSize + 8));
-    utils::trackTimer(this, nullptr, pf::rt().timers().performWithDelay(kSceneChangeDelayMs, [] {
+    after(kSceneChangeDelayMs, [] {
         pf::rt().scenes().gotoScene(consts.sizeSelectScreenName);
-    }));
+    });
 }
 
 std::optional<pf::Json> LevelSelectPage::dumpState() const {

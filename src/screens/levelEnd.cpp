@@ -59,10 +59,6 @@ std::optional<LevelOutcome> LevelEnd::readGameScene() {
     return o;
 }
 
-void LevelEnd::after(double ms, std::function<void()> fn) {
-    utils::trackTimer(this, nullptr, pf::rt().timers().performWithDelay(ms, std::move(fn)));
-}
-
 void LevelEnd::create(const pf::SceneParams& params) {
     utils::stopTransitionsAndTimers(this);
     const int pack = character.GetPack();
@@ -170,9 +166,9 @@ void LevelEnd::addSparkles() {
             out.onComplete = [weak] {
                 if (auto i2 = weak.lock()) i2->removeSelf();
             };
-            utils::trackTransition(this, nullptr, pf::rt().transitions().to(img, out));
+            animate(img, out);
         };
-        utils::trackTransition(this, nullptr, pf::rt().transitions().to(s, in));
+        animate(s, in);
     }
 }
 
@@ -266,11 +262,11 @@ void LevelEnd::onNext() {
             return;
         }
         m_nextRequested = true;
-        std::weak_ptr<bool> alive = m_alive;
+        const pf::AliveToken alive = this->alive();
         after(kReviewDelayMs, [this, alive] {
             if (reviewDue(user.playCount, AppState.activitiesPlayedInSession, AppState.askReviewResponse)) {
                 levelFlow::showReviewRequest(true, [this, alive] {
-                    if (alive.lock()) advance();
+                    if (alive) advance();
                 });
             } else {
                 advance();
@@ -321,10 +317,10 @@ void LevelEnd::onAgain() {
     }
     if (popupShowing) return;
     popupShowing = true;
-    std::weak_ptr<bool> alive = m_alive;
+    const pf::AliveToken alive = this->alive();
     levelFlow::offerLifeRefill([] { popupShowing = false; },
                                [this, alive] {
-                                   if (alive.lock() && AppState.currentScene.get() == this) retry();
+                                   if (alive && AppState.currentScene.get() == this) retry();
                                });
 }
 
@@ -347,9 +343,9 @@ void LevelEnd::onBackButtonClick() {
 
 void LevelEnd::onShare() {
     if (shared || !levelEndShare()) return;
-    std::weak_ptr<bool> alive = m_alive;
+    const pf::AliveToken alive = this->alive();
     levelEndShare()(*this, sBar, outcome.score, [this, alive] {
-        if (alive.lock()) shared = true;
+        if (alive) shared = true;
     });
 }
 

@@ -84,9 +84,7 @@ private:
     void showGameEnd();
     void hideAll();
     void retry();
-    void after(double ms, std::function<void()> fn);
     bool m_nextRequested = false;
-    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 
 // Registers "levelEnd" with the scene manager.

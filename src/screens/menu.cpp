@@ -53,29 +53,6 @@ MenuHooks& menuHooks() {
 int Menu::heartColourIndex() { return colourIndex(); }
 void Menu::setHeartColourIndex(int index) { colourIndex() = index; }
 
-pf::TweenId Menu::tween(const pf::DisplayPtr& target, pf::TweenDef def) {
-    // Finished animations leave the tracking list, so that the endless hearts do not grow it.
-    auto id = std::make_shared<pf::TweenId>();
-    auto done = std::move(def.onComplete);
-    def.onComplete = [this, id, done] {
-        std::erase(transitions, *id);
-        if (done) done();
-    };
-    *id = pf::rt().transitions().to(target, std::move(def));
-    transitions.push_back(*id);
-    return *id;
-}
-
-pf::TimerId Menu::after(double ms, std::function<void()> fn) {
-    auto id = std::make_shared<pf::TimerId>();
-    *id = pf::rt().timers().performWithDelay(ms, [this, id, fn] {
-        std::erase(timers, *id);
-        fn();
-    });
-    timers.push_back(*id);
-    return *id;
-}
-
 void Menu::create(const pf::SceneParams&) {
     utils::stopTransitionsAndTimers(this);
     m_leaving = false;
@@ -179,8 +156,6 @@ void Menu::enter(const pf::SceneParams&) {
 }
 
 void Menu::exit() {
-    for (pf::TimerId t : m_loadingHideTimers) pf::rt().timers().cancel(t);
-    m_loadingHideTimers.clear();
     GameScene::exit();
     particleEffect::End();
 }
@@ -218,7 +193,7 @@ void Menu::addHeart(float x, float y, float dx, float dy, float endRotation) {
     move.x = x + dx;
     move.y = y + dy;
     move.rotation = endRotation;
-    tween(heart, move);
+    animate(heart, move);
 
     pf::TweenDef fade;
     fade.delay = kHeartFadeDelayMs;
@@ -228,7 +203,7 @@ void Menu::addHeart(float x, float y, float dx, float dy, float endRotation) {
     fade.onComplete = [weak] {
         if (auto h = weak.lock()) h->removeSelf();
     };
-    tween(heart, fade);
+    animate(heart, fade);
 }
 
 void Menu::sparkleCycle(const std::shared_ptr<pf::Image>& spark) {
@@ -252,9 +227,9 @@ void Menu::sparkleCycle(const std::shared_ptr<pf::Image>& spark) {
             down.onComplete = [this, weak] {
                 if (auto s3 = weak.lock()) sparkleCycle(s3);
             };
-            tween(s2, down);
+            animate(s2, down);
         };
-        tween(s, up);
+        animate(s, up);
     });
 }
 
@@ -291,9 +266,9 @@ void Menu::openRoom() {
 void Menu::showLoadingFor(double ms) {
     auto text = utils::showLoading(&view(), "loading", true, kLoadingShift, float(consts.messageTitleFontSize));
     std::weak_ptr<pf::Text> weak = text;
-    m_loadingHideTimers.push_back(pf::rt().timers().performWithDelay(ms, [weak] {
+    after(ms, [weak] {
         if (auto t = weak.lock()) t->removeSelf();
-    }));
+    });
 }
 
 void Menu::openStore() {

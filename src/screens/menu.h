@@ -60,12 +60,9 @@ private:
     void addHeart(float x, float y, float dx, float dy, float endRotation);
     void sparkleCycle(const std::shared_ptr<pf::Image>& spark);
     void showLoadingFor(double ms);
-    pf::TweenId tween(const pf::DisplayPtr& target, pf::TweenDef def);
-    pf::TimerId after(double ms, std::function<void()> fn);
     // Touch of the title and the gift: focus on began, the action on ended or cancelled.
     bool focusTouch(pf::DisplayObject& target, const pf::TouchEvent& e, void (Menu::*action)());
 
-    std::vector<pf::TimerId> m_loadingHideTimers;
     bool m_leaving = false;
 };
 

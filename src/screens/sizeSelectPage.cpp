@@ -125,7 +125,7 @@ void SizeSelectPage::create(const pf::SceneParams&) {
         std::weak_ptr<pf::Group> weak = row.group;
         const bool last = i == n;
         const float y0 = row.y0;
-        auto id = pf::rt().timers().performWithDelay(kRowStaggerMs * (i - 1), [this, weak, y0, last] {
+        after(kRowStaggerMs * (i - 1), [this, weak, y0, last] {
             auto g = weak.lock();
             if (!g) return;
             utils::moveTransition(g, {}, pf::kContentWidth / 2, y0, 0, -12, this,
@@ -134,7 +134,6 @@ void SizeSelectPage::create(const pf::SceneParams&) {
                                   },
                                   "beep");
         });
-        utils::trackTimer(this, nullptr, id);
         packs.push_back(std::move(row));
     }
     if (n == 0) busy = false;
@@ -170,7 +169,7 @@ void SizeSelectPage::onBack() {
     if (busy) return;
     busy = true;
     utils::showLoading(&view());
-    utils::trackTimer(this, nullptr, pf::rt().timers().performWithDelay(kSceneChangeDelayMs, [] { gotoMainScreen(); }));
+    after(kSceneChangeDelayMs, [] { gotoMainScreen(); });
 }
 
 std::optional<pf::Json> SizeSelectPage::dumpState() const {
