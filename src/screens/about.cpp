@@ -97,7 +97,7 @@ void About::enter(const pf::SceneParams&) {
 void About::goBack() {
     m_wayOut.take([this] {
         utils::showLoading(&view());
-        timers.push_back(pf::rt().timers().performWithDelay(kSceneChangeDelayMs, [] { gotoMainScreen(); }));
+        after(kSceneChangeDelayMs, [] { gotoMainScreen(); });
     });
 }
 

@@ -158,12 +158,12 @@ void FeedbackPage::answerNo() {
 void FeedbackPage::leaveFor(const std::string& sceneName) {
     m_wayOut.take([this, sceneName] {
         utils::showLoading(&view());
-        timers.push_back(pf::rt().timers().performWithDelay(kSceneChangeDelayMs, [sceneName] {
+        after(kSceneChangeDelayMs, [sceneName] {
             if (sceneName == consts.MenuScreenName)
                 gotoMainScreen();
             else
                 pf::rt().scenes().gotoScene(sceneName);
-        }));
+        });
     });
 }
 

@@ -181,13 +181,13 @@ void MoreGamesPage::openStorePage(int n) {
     music.playEventSound("buttonSelect");
     pf::services().analytics().logEvent(consts.analyticsEvents.moreGamesClick, {{"id", game.android}});
     const std::string url = utils::getStoreURL({game.ios, game.android});
-    timers.push_back(pf::rt().timers().performWithDelay(kLinkDelayMs, [url] { pf::services().links().openUrl(url); }));
+    after(kLinkDelayMs, [url] { pf::services().links().openUrl(url); });
 }
 
 void MoreGamesPage::goBack() {
     m_wayOut.take([this] {
         utils::showLoading(&view());
-        timers.push_back(pf::rt().timers().performWithDelay(kSceneChangeDelayMs, [] { gotoMainScreen(); }));
+        after(kSceneChangeDelayMs, [] { gotoMainScreen(); });
     });
 }
 

@@ -173,14 +173,14 @@ void SettingsPage::askReset() {
 // button's touch; a second press meanwhile finds the page leaving.
 void SettingsPage::openAbout() {
     m_wayOut.take([this] {
-        timers.push_back(pf::rt().timers().performWithDelay(kSceneChangeDelayMs,
-                                                            [] { pf::rt().scenes().gotoScene(consts.aboutName); }));
+        after(kSceneChangeDelayMs,
+                                                            [] { pf::rt().scenes().gotoScene(consts.aboutName); });
     });
 }
 
 void SettingsPage::goBack() {
     m_wayOut.take([this] {
-        timers.push_back(pf::rt().timers().performWithDelay(kSceneChangeDelayMs, [] { gotoMainScreen(); }));
+        after(kSceneChangeDelayMs, [] { gotoMainScreen(); });
     });
 }
 
