@@ -308,7 +308,6 @@ ListenerId Runtime::addWheelListener(std::function<bool(const WheelEvent&)> fn) 
 }
 void Runtime::removeWheelListener(ListenerId id) { m_wheel.remove(id); }
 
-
 ListenerId Runtime::addStepper(std::function<void(double)> fn) {
     m_steppers.items.emplace_back(m_nextListener, std::move(fn));
     return m_nextListener++;

@@ -30,16 +30,6 @@ RoomPage::~RoomPage() {
     }
 }
 
-void RoomPage::later(double ms, std::function<void()> fn) {
-    utils::trackTimer(this, nullptr, pf::rt().timers().performWithDelay(ms, std::move(fn)));
-}
-
-pf::TweenId RoomPage::animate(const pf::DisplayPtr& target, pf::TweenDef def) {
-    const pf::TweenId id = pf::rt().transitions().to(target, std::move(def));
-    utils::trackTransition(this, nullptr, id);
-    return id;
-}
-
 int64_t RoomPage::coinsLeft() {
     int64_t spent = 0;
     for (const auto& t : character.toys)
@@ -109,7 +99,7 @@ void RoomPage::create(const pf::SceneParams&) {
 
 void RoomPage::enter(const pf::SceneParams&) {
     setCurrentScene(this);
-    later(kMusicDelayMs, [] { music.playRoomBackground(); });
+    after(kMusicDelayMs, [] { music.playRoomBackground(); });
 }
 
 void RoomPage::exit() {
@@ -295,7 +285,7 @@ void RoomPage::onBookmark() {
 
 void RoomPage::onGetMore() {
     if (inTutorialMode || busy) return;
-    later(kSceneChangeDelayMs, [this] { openShop(); });
+    after(kSceneChangeDelayMs, [this] { openShop(); });
 }
 
 void RoomPage::openShop() {
@@ -323,9 +313,9 @@ void RoomPage::leave(bool toPlay) {
         }
     }
     slideCurtains(false);
-    later(kSlideMs, [this, toPlay] {
+    after(kSlideMs, [this, toPlay] {
         if (toPlay) utils::showLoading(&view());
-        later(kSceneChangeDelayMs, [toPlay] {
+        after(kSceneChangeDelayMs, [toPlay] {
             if (toPlay)
                 pf::rt().scenes().gotoScene(consts.sizeSelectScreenName);
             else

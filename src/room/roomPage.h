@@ -120,10 +120,6 @@ public:
     void showCoins();
     void updateButtons();
 
-    // Tracked work of the scene: cancelled when it is left.
-    void later(double ms, std::function<void()> fn);
-    pf::TweenId animate(const pf::DisplayPtr& target, pf::TweenDef def);
-
 private:
     void buildShelf();
     void buildCoinPanel();

@@ -244,7 +244,7 @@ void RoomPage::onToyTap(const RoomToyPtr& toy) {
     }
     toy->lastTapMs = now;
     std::weak_ptr<RoomToy> weak = toy;
-    later(kHopDelayMs, [this, weak] {
+    after(kHopDelayMs, [this, weak] {
         if (auto t = weak.lock(); t && !t->editing) hop(t);
     });
 }

@@ -154,7 +154,7 @@ void RoomTutorial::textIn(int n) {
     a.onChar = [](int) { music.playEventSound("beep"); };
     a.onComplete = [this, n] {
         // The completion runs inside the text's own animation: act on it from a timer.
-        m_room.later(0, [this, n] {
+        m_room.after(0, [this, n] {
             if (m_stopped || step != n) return;
             if (n == 2) {
                 waitingForTab = true;
@@ -170,7 +170,7 @@ void RoomTutorial::textIn(int n) {
                     bobHand(true);
                 }
             } else if (!kStepTable[size_t(n - 1)].stays) {
-                m_room.later(kStepTable[size_t(n - 1)].outPause, [this, n] { textOut(n); });
+                m_room.after(kStepTable[size_t(n - 1)].outPause, [this, n] { textOut(n); });
             }
         });
     };
@@ -185,7 +185,7 @@ void RoomTutorial::textOut(int n) {
     a.state = charState(consts.OutAnimations, def.outPreset);
     a.charDelay = def.outDelay;
     a.removeWhenDone = true;
-    a.onComplete = [this, n] { m_room.later(kNextStepDelayMs, [this, n] { next(n); }); };
+    a.onComplete = [this, n] { m_room.after(kNextStepDelayMs, [this, n] { next(n); }); };
     text->animateOut(std::move(a));
 }
 
