@@ -166,13 +166,13 @@ void Tutorial::create(const pf::SceneParams&) {
         animate(pic, fade);
     };
     if (!text) {
-        later(kTitleHoldMs, titleGone);
+        after(kTitleHoldMs, titleGone);
         return;
     }
     pf::CharAnimation in = charsIn(1);
     std::weak_ptr<pf::BitmapText> weakText = text;
     in.onComplete = [this, weakText, titleGone] {
-        later(kTitleHoldMs, [weakText, titleGone] {
+        after(kTitleHoldMs, [weakText, titleGone] {
             auto t = weakText.lock();
             if (!t || !t->isAlive()) {
                 titleGone();
@@ -406,7 +406,7 @@ void Tutorial::runHand() {
     move.y = to.y;
     const float scale = pulse && hand->xScale == 1 ? kPulseScale : 1;
     move.xScale = move.yScale = scale;
-    move.onComplete = [this] { handTimer = later(kHandRestMs, [this] { runHand(); }); };
+    move.onComplete = [this] { handTimer = after(kHandRestMs, [this] { runHand(); }); };
     handTween = animate(hand, move);
 }
 
@@ -567,7 +567,7 @@ bool Tutorial::placeFromQueue(CellView& c) {
         };
         animate(flying, t);
     } else {
-        later(kFlyTime, landedThen);
+        after(kFlyTime, landedThen);
     }
     const float queueY = -maxCellWidth * float(model->useQueueIndex() - 1);
     for (const char* name : {"queue", "queueBG"}) {
@@ -585,11 +585,11 @@ bool Tutorial::placeFromQueue(CellView& c) {
 void Tutorial::closeMove() {
     hideHand();
     model->groupAll();
-    later(kStepRemovalDelay, [this] {
+    after(kStepRemovalDelay, [this] {
         const std::vector<MatchGroup> groups = model->removeGroups();
         double delay = BoardModel::kFirstRemovalDelay;
         for (const MatchGroup& g : groups) {
-            later(delay, [this, cells = g.cells] { removePoints(cells); });
+            after(delay, [this, cells = g.cells] { removePoints(cells); });
             delay += kRemovalGap;
         }
         actionRunning = false;
@@ -597,7 +597,7 @@ void Tutorial::closeMove() {
         // Nothing removed: the lesson waits for another try (or skip).
         if (n == 0 || m_advancePending) return;
         m_advancePending = true;
-        later(BoardModel::kFirstRemovalDelay + kRemovalGap * n + kStepRemovalDelay, [this] {
+        after(BoardModel::kFirstRemovalDelay + kRemovalGap * n + kStepRemovalDelay, [this] {
             m_advancePending = false;
             advance();
         });
