@@ -175,6 +175,26 @@ bool Renderer::gpuPresent() {
     return false;
 }
 
+// A window larger than the screen's usable area (panels and docks taken off) would open cut
+// off; it shrinks to fit, keeping its shape, with room left for the title bar.
+void Renderer::fitUsableArea(int& w, int& h) {
+    SDL_Rect usable{};
+    if (SDL_GetDisplayUsableBounds(0, &usable) != 0 || usable.w <= 0 || usable.h <= 0) return;
+    const int decoration = 40;
+    const double room = std::min(double(usable.w) / w, double(usable.h - decoration) / h);
+    if (room >= 1 || room <= 0) return;
+    w = std::max(1, int(w * room));
+    h = std::max(1, int(h * room));
+}
+
+void Renderer::setWindowIcon(const std::string& path) {
+    if (!m_window) return;
+    SDL_Surface* icon = IMG_Load(path.c_str());
+    if (!icon) return;  // the window manager's own icon is shown instead
+    SDL_SetWindowIcon(m_window, icon);
+    SDL_FreeSurface(icon);
+}
+
 std::unique_ptr<Renderer> Renderer::createWindow(const std::string& title, int w, int h, bool fullscreen,
                                                  WindowRendering how) {
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
@@ -184,6 +204,7 @@ std::unique_ptr<Renderer> Renderer::createWindow(const std::string& title, int w
     if (!accelerated) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
     if (fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    fitUsableArea(w, h);
     std::unique_ptr<Renderer> r(new Renderer());
     r->m_window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, flags);
     if (!r->m_window) return nullptr;

@@ -36,6 +36,10 @@ public:
     // SDL's software renderer straight into the window's pixels (no GL loaded at all).
     static std::unique_ptr<Renderer> createWindow(const std::string& title, int w, int h, bool fullscreen,
                                                   WindowRendering how = WindowRendering::Auto);
+    // Shrinks a window size (pixels) that the first display's usable area cannot hold.
+    static void fitUsableArea(int& w, int& h);
+    // The window's icon from a PNG; a missing file leaves the window manager's own.
+    void setWindowIcon(const std::string& path);
     // Whether Auto picks the accelerated renderer: only with a GPU render node, since without
     // one GL is a software rasteriser that is slower to start and far bigger than SDL's own.
     static bool gpuPresent();

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "platform/DesktopFolders.h"
 #include "platform/FrameReport.h"
 #include "platform/Guard.h"
 #include "platform/Renderer.h"
@@ -97,6 +98,9 @@ Runtime::Runtime(RuntimeDef def) : m_def(std::move(def)), m_previous(g_current) 
                                                 m_def.windowRendering);
         if (!m_renderer) {
             std::fprintf(stderr, "No window: %s\n", SDL_GetError());
+        } else {
+            m_renderer->setWindowIcon((m_def.resourceDir.empty() ? std::string(".") : m_def.resourceDir) +
+                                      "/res/icon.png");
         }
     }
     if (m_renderer) {
@@ -115,25 +119,26 @@ void Runtime::setupFolders() {
     std::string res = m_def.resourceDir.empty() ? std::string(".") : m_def.resourceDir;
     std::string docs = m_def.documentsDir;
     std::string tmp = m_def.tempDir;
+    std::string logs;
     if (docs.empty()) {
         if (m_def.headless) {
             // A headless run never touches the player's real save.
             docs = makeTempDir("glimmerdew-docs");
             m_ownedDirs.push_back(docs);
-        } else if (char* p = SDL_GetPrefPath("radededidodoze", "glimmerdew")) {
-            docs = p;
-            SDL_free(p);
         } else {
-            docs = tempRoot() + "/glimmerdew-docs";
+            const DesktopFolders xdg = desktopFolders("glimmerdew", [](const char* v) { return std::getenv(v); });
+            // Earlier versions kept the save under the maker's name; it moves over once.
+            const DesktopFolders earlier =
+                desktopFolders("radededidodoze/glimmerdew", [](const char* v) { return std::getenv(v); });
+            docs = xdg.data.empty() ? tempRoot() + "/glimmerdew-docs" : adoptEarlierFolder(earlier.data, xdg.data);
+            if (!xdg.state.empty()) logs = xdg.state + "/logs";
         }
     }
     if (tmp.empty()) {
-        if (m_def.headless) {
-            tmp = makeTempDir("glimmerdew-tmp");
-            m_ownedDirs.push_back(tmp);
-        } else {
-            tmp = tempRoot() + "/glimmerdew";
-        }
+        // Private to this run (mkdtemp makes it 0700) and removed at the end, never a fixed name
+        // another user could have made first.
+        tmp = makeTempDir("glimmerdew-tmp");
+        m_ownedDirs.push_back(tmp);
     }
     for (std::string* d : {&res, &docs, &tmp})
         while (d->size() > 1 && d->back() == '/') d->pop_back();
@@ -141,6 +146,7 @@ void Runtime::setupFolders() {
     m_def.documentsDir = docs;
     m_def.tempDir = tmp;
     m_storage.setFolders(res, docs, tmp);
+    m_storage.setLogsFolder(logs.empty() ? docs + "/logs" : logs);
 }
 
 Runtime::~Runtime() {

@@ -128,7 +128,9 @@ Analytics& Services::analytics() {
     Impl& i = impl();
     if (!i.analytics) {
         if (Runtime* rt = i.bound.get())
-            i.analytics = std::make_unique<JsonLinesAnalytics>(platformDir(*rt, "logs/analytics.jsonl"));
+            i.analytics = std::make_unique<JsonLinesAnalytics>(
+                rt->storage().logsFolder().empty() ? platformDir(*rt, "logs/analytics.jsonl")
+                                                   : rt->storage().logsFolder() + "/analytics.jsonl");
         else
             i.analytics = std::make_unique<FakeAnalytics>();
     }

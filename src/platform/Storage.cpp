@@ -104,6 +104,24 @@ bool Storage::makeDirs(const std::string& path) {
     return std::filesystem::is_directory(path, ec);
 }
 
+std::string Storage::executableDir() {
+    std::error_code ec;
+    const auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+    return ec ? std::string() : exe.parent_path().string();
+}
+
+std::string Storage::findBesideExecutable(const std::vector<std::string>& candidates, const std::string& marker) {
+    const std::filesystem::path base = executableDir();
+    std::vector<std::string> paths;
+    for (const auto& c : candidates) {
+        const std::filesystem::path p(c);
+        paths.push_back((p.is_absolute() || base.empty() ? p : (base / p).lexically_normal()).string());
+    }
+    for (const auto& p : paths)
+        if (exists(p + "/" + marker)) return p;
+    return paths.empty() ? std::string() : paths.front();
+}
+
 std::optional<Json> Storage::parseJson(const std::string& text) {
     Json j = Json::parse(text, nullptr, /*allow_exceptions=*/false);
     if (j.is_discarded()) return std::nullopt;

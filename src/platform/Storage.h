@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -16,6 +17,9 @@ class Storage {
 public:
     // Sets the folders; created if missing (except the resource folder, which is read-only).
     void setFolders(std::string resourceDir, std::string documentsDir, std::string tempDir);
+    // Where logs go (the desktop's state folder); created when something is written there.
+    void setLogsFolder(std::string dir) { m_logs = std::move(dir); }
+    const std::string& logsFolder() const { return m_logs; }
 
     const std::string& folder(Folder f) const;
     // folder + "/" + name.
@@ -31,6 +35,11 @@ public:
     static bool exists(const std::string& path);
     static bool removeFile(const std::string& path);
     static bool makeDirs(const std::string& path);
+    // The folder of the running program (from /proc/self/exe); empty when it cannot be told.
+    static std::string executableDir();
+    // The first of `candidates` (relative ones taken from the program's folder) that holds
+    // `marker`; the first candidate when none does, so a message can say where it looked.
+    static std::string findBesideExecutable(const std::vector<std::string>& candidates, const std::string& marker);
 
     // Parsed JSON of a file, or nothing when it is missing or does not decode. Never throws.
     static std::optional<Json> readJson(const std::string& path);
@@ -39,6 +48,7 @@ public:
 
 private:
     std::string m_dirs[3];
+    std::string m_logs;
 };
 
 // Seconds since the epoch. Tests may pin it; only the main loop's clock reads the real one.

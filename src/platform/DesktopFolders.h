@@ -1,0 +1,25 @@
+#pragma once
+// Where a desktop keeps a game's files: the XDG base directories, and the one-time move of a
+// save from the folder earlier versions used.
+#include <functional>
+#include <string>
+
+namespace pf {
+
+struct DesktopFolders {
+    std::string data;   // save file and the player's other files: $XDG_DATA_HOME/<app>
+    std::string state;  // logs: $XDG_STATE_HOME/<app>
+};
+
+// The folders for `app`, from the environment as `getenv` reads it; the XDG defaults under
+// $HOME when a variable is unset, empty or not absolute. Empty fields when there is no home.
+DesktopFolders desktopFolders(const std::string& app,
+                              const std::function<const char*(const char*)>& getenv);
+
+// Moves the folder `from` to `to` when `to` holds nothing yet and `from` holds something: one
+// rename where both are on one file system, else a copy into a staging folder renamed into
+// place before `from` is removed. Returns the folder that holds the player's files afterwards:
+// `to`, or `from` when the move could not be finished (then `from` is as it was).
+std::string adoptEarlierFolder(const std::string& from, const std::string& to);
+
+}  // namespace pf
