@@ -85,7 +85,7 @@ void About::create(const pf::SceneParams&) {
     grow.time = kGrowMs;
     grow.xScale = grow.yScale = 1;
     grow.alpha = 1;
-    transitions.push_back(pf::rt().transitions().to(block, grow));
+    animate(block, grow);
 
     backButton = sidePages::newCornerButton(v, "back", false, [this] { goBack(); });
 }

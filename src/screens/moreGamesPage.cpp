@@ -30,10 +30,6 @@ pf::Color rgb(const Rgba& c) {
 
 }  // namespace
 
-void MoreGamesPage::track(const pf::DisplayPtr& target, pf::TweenDef def) {
-    transitions.push_back(pf::rt().transitions().to(target, std::move(def)));
-}
-
 MoreGamesPage::GamePage MoreGamesPage::buildPage(const OtherGame& game, int n) {
     GamePage p;
     p.game = game;
@@ -125,11 +121,11 @@ void MoreGamesPage::create(const pf::SceneParams&) {
         pf::TweenDef slide;
         slide.time = kSlideMs;
         slide.x = stripOrigin.x;
-        track(strip, slide);
+        animate(strip, slide);
         pf::TweenDef light;
         light.time = kDotFadeMs;
         light.alpha = 1;
-        track(pages.front().litDot, light);
+        animate(pages.front().litDot, light);
     }
 
     backButton = sidePages::newCornerButton(v, "back", false, [this] { goBack(); });
@@ -145,13 +141,13 @@ void MoreGamesPage::showPage(int n) {
     pf::TweenDef slide;
     slide.time = kSlideMs;
     slide.x = stripOrigin.x - float(AppState.screenW) * float(n - 1);
-    track(strip, slide);
+    animate(strip, slide);
     pf::TweenDef fade;
     fade.time = kDotFadeMs;
     fade.alpha = 0;
-    if (page >= 1) track(pages[size_t(page - 1)].litDot, fade);
+    if (page >= 1) animate(pages[size_t(page - 1)].litDot, fade);
     fade.alpha = 1;
-    track(pages[size_t(n - 1)].litDot, fade);
+    animate(pages[size_t(n - 1)].litDot, fade);
     page = n;
     music.playEventSound("draw");
 }

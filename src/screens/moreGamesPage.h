@@ -43,7 +43,6 @@ private:
     bool onPageTouch(int n, const pf::TouchEvent& e);
     void openStorePage(int n);
     GamePage buildPage(const OtherGame& game, int n);
-    void track(const pf::DisplayPtr& target, pf::TweenDef def);
     sidePages::WayOut m_wayOut;
 };
 
