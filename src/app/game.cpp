@@ -133,17 +133,11 @@ void shareFromLevelEnd(GameScene& page, const ScoreBarPtr& bar, int64_t score, s
     if (!AppState.fb) return;
     ShareRequest req;
     req.score = score;
-    const std::string pageName = page.name();
     // Facebook answers later; by then the page may have been left and freed.
-    auto pageAlive = [pageName, view = std::weak_ptr<pf::Group>(page.viewPtr())] {
-        pf::Runtime* rt = pf::Runtime::current();
-        return rt && !view.expired() && rt->scenes().getScene(pageName) != nullptr;
-    };
-    req.credit = [pageAlive, pageName, weakBar = std::weak_ptr<ScoreBar>(bar)](int bonus) {
+    req.credit = [p = &page, alive = page.alive(), weakBar = std::weak_ptr<ScoreBar>(bar)](int bonus) {
         auto b = weakBar.lock();
-        auto* scene = pageAlive() ? dynamic_cast<GameScene*>(pf::rt().scenes().getScene(pageName)) : nullptr;
-        if (b && scene) {
-            scoreBar::updateScore(b, bonus, scene);
+        if (alive && b) {
+            scoreBar::updateScore(b, bonus, p);
         } else {
             character.addCoin(bonus);
             DBManager.saveGame();
