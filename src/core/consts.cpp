@@ -297,6 +297,41 @@ int Consts::calcSeqScore(int count, std::optional<int> mult, int diff) {
     return int(roundHalfUp(s / std::pow(1.2, diff - 1)));
 }
 
+Consts::Share Consts::scoreTargetShare(int diff) {
+    // The removals that count towards a target: groups of three or more at any streak step,
+    // and the single candy of the remove-candy booster, scored at step 0. Pairs are removed
+    // only by the clearance after a win. Past a few dozen points the half point of rounding is
+    // under 2 % of a score, so the ratio of two difficulties' scores stays close to 1 / 1.2,
+    // far above the worst small removals; groups of up to 100 and steps up to 20 cover them.
+    auto search = [](int d) {
+        Share worst;
+        auto meet = [&](int count, int step) {
+            const int64_t easier = calcSeqScore(count, step, d);
+            const int64_t harder = calcSeqScore(count, step, d - 1);
+            if (harder > 0 && easier * worst.den < worst.num * harder) worst = {easier, harder};
+        };
+        meet(1, 0);
+        for (int count = 3; count <= 100; ++count)
+            for (int step = 0; step <= 20; ++step) meet(count, step);
+        return worst;
+    };
+    if (diff <= DiffLevels::Hard) return {};
+    static const Share standard = search(DiffLevels::Standard), easy = search(DiffLevels::Easy);
+    if (diff == DiffLevels::Standard) return standard;
+    if (diff == DiffLevels::Easy) return easy;
+    return search(diff);
+}
+
+int Consts::scoreTargetFor(int hardTarget, int diff) {
+    // A target at or below 0 is met before the first move on every difficulty.
+    int64_t t = hardTarget;
+    for (int d = DiffLevels::Hard + 1; d <= diff && t > 0; ++d) {
+        const Share s = scoreTargetShare(d);
+        t = t * s.num / s.den;
+    }
+    return int(t);
+}
+
 int Consts::frameRateFor(const std::string& platformName, const std::string& machineId) {
     if (platformName != "iPhone OS") return 60;
     // Only the one character after the family name is read: "iPhone10,1" counts as an early 1.

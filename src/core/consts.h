@@ -333,6 +333,20 @@ struct Consts {
     // Score of one removal of `count` candies at streak step `mult` (none: no streak factor)
     // on difficulty `diff`.
     static int calcSeqScore(int count, std::optional<int> mult, int diff);
+    // How much of the score target of difficulty `diff` + 1 (one step harder) difficulty
+    // `diff` asks for: the smallest share any one removal keeps of its score from the harder
+    // difficulty to this one, as a fraction num / den. Scores shrink by 1.2 per step and are
+    // rounded, so a removal can lose a third of its score (a group of three: 3 on Standard, 2
+    // on Easy); a target that shrinks by no more than the worst removal would leave some plays
+    // short on the easier difficulty. With this share, whatever removals reach a harder target
+    // reach every easier one. {1, 1} on Hard.
+    struct Share {
+        int64_t num = 1, den = 1;
+    };
+    static Share scoreTargetShare(int diff);
+    // The score target on difficulty `diff` of a level whose Hard target is `hardTarget`: the
+    // shares applied one step at a time from Hard, each rounded down.
+    static int scoreTargetFor(int hardTarget, int diff);
     // The frame-rate rule: 30 on early iPhones and iPods, else 60.
     static int frameRateFor(const std::string& platformName, const std::string& machineId);
     static bool isOldDeviceFor(double screenHeight) { return screenHeight <= 480; }

@@ -356,10 +356,15 @@ LevelRecord LevelBuilder::completeLevel(LevelRecord level, int packId, int level
     level.stepsLimit.reset();
     level.maxTimeLimit.reset();
     level.minScoreLimit.reset();
+    // Each step towards Easy gives at least one move more: 1.1 alone rounds 5 and 6 moves to
+    // the same limit on Standard and Easy. The score target follows the scores themselves,
+    // which shrink faster than limits grow (Consts::scoreTargetFor).
+    const int64_t oneMore = std::min<int64_t>(INT_MAX, int64_t(level.steps) + std::max(0, diffLevel - 1));
+    const int steps = int(std::max<int64_t>(nearest(level.steps * d), oneMore));
     for (int cond : level.conds) {
-        if (cond == sc.Steps) level.stepsLimit = nearest(level.steps * d);
+        if (cond == sc.Steps) level.stepsLimit = steps;
         if (cond == sc.Time) level.maxTimeLimit = nearest(level.steps * timeFactor(packId) * d);
-        if (cond == sc.Score) level.minScoreLimit = nearest(level.minScore / d);
+        if (cond == sc.Score) level.minScoreLimit = Consts::scoreTargetFor(level.minScore, diffLevel);
     }
     std::vector<LevelImage> candidates;
     for (int f = 6; f <= resFrames; ++f) candidates.push_back({"res", f});
@@ -384,7 +389,10 @@ void LevelBuilder::existingLevelsCheck(const BestResultLookup& bestResults) {
             const bool ok = read && taintCheck(*read);
             std::optional<LevelRecord> replacement;
             if (!ok) {
-                replacement = runSingle(n, p, l);
+                // The band follows the level number, as when the level was first made: packs
+                // and bands do not line up (pack 6 is in band 5).
+                const auto [band, pos] = bandOf(n);
+                replacement = runSingle(n, band, pos);
                 writeLevel(*replacement, n);
             }
             block += "Level: " + std::to_string(n) + " pack" + std::to_string(p) + " L" +

@@ -70,6 +70,48 @@ TEST(Consts, SeqScoreSmallGroupsAndNoStreak) {
     EXPECT_EQ(Consts::calcSeqScore(3, std::nullopt, 2), 3);
 }
 
+TEST(Consts, ScoreTargetSharesAndTargets) {
+    // A group of three at streak step 1 scores 5 on Hard and 4 on Standard, a group of five
+    // 14 and 11; one at step 0 scores 3 on Standard and 2 on Easy.
+    EXPECT_EQ(Consts::scoreTargetShare(1).num, 1);
+    EXPECT_EQ(Consts::scoreTargetShare(1).den, 1);
+    EXPECT_EQ(Consts::scoreTargetShare(2).num, 11);
+    EXPECT_EQ(Consts::scoreTargetShare(2).den, 14);
+    EXPECT_EQ(Consts::scoreTargetShare(3).num, 2);
+    EXPECT_EQ(Consts::scoreTargetShare(3).den, 3);
+    const struct {
+        int hard, standard, easy;
+    } cases[] = {{50, 39, 26}, {14, 11, 7}, {6, 4, 2}, {1, 0, 0}, {0, 0, 0}, {-5, -5, -5},
+                 {217, 170, 113}, {2000000000, 1571428571, 1047619047}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(Consts::scoreTargetFor(c.hard, 1), c.hard);
+        EXPECT_EQ(Consts::scoreTargetFor(c.hard, 2), c.standard) << c.hard;
+        EXPECT_EQ(Consts::scoreTargetFor(c.hard, 3), c.easy) << c.hard;
+    }
+}
+
+TEST(Consts, EveryRemovalKeepsItsShareOfTheTargetOnAnEasierDifficulty) {
+    // Whatever removals reach a target on one difficulty reach the next easier one's target
+    // (pairs are only removed by the clearance after a win):
+    // each removal's score over the target never falls from Hard to Standard to Easy.
+    for (int target = 1; target <= 400; target += 7) {
+        for (int diff = 1; diff <= 2; ++diff) {
+            const int64_t harderTarget = Consts::scoreTargetFor(target, diff);
+            const int64_t easierTarget = Consts::scoreTargetFor(target, diff + 1);
+            // A single candy of the remove-candy booster, then groups of three or more.
+            for (int count = 1; count <= 64; count += count == 1 ? 2 : 1) {
+                for (int step = 0; step <= (count == 1 ? 0 : 12); ++step) {
+                    const int64_t harder = Consts::calcSeqScore(count, step, diff);
+                    const int64_t easier = Consts::calcSeqScore(count, step, diff + 1);
+                    ASSERT_GE(easier * harderTarget, harder * easierTarget)
+                        << "target " << target << " diff " << diff << " count " << count
+                        << " step " << step;
+                }
+            }
+        }
+    }
+}
+
 TEST(Consts, FrameRateRuleReadsOneCharacterAfterTheFamily) {
     const struct {
         const char* platform;

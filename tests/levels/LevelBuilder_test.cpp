@@ -60,7 +60,8 @@ TEST(LevelBuilder, LimitsForEachDifficultyAndPack) {
     struct Case {
         int diff, pack, stepsLimit, maxTimeLimit, minScoreLimit;
     } cases[] = {
-        {1, 1, 20, 83, 50}, {2, 1, 22, 92, 45}, {3, 1, 24, 101, 41}, {2, 6, 22, 62, 45},
+        // The score target follows the scores, which shrink faster than the limits grow.
+        {1, 1, 20, 83, 50}, {2, 1, 22, 92, 39}, {3, 1, 24, 101, 26}, {2, 6, 22, 62, 39},
     };
     pf::Random rng(1);
     for (const Case& c : cases) {
@@ -73,10 +74,22 @@ TEST(LevelBuilder, LimitsForEachDifficultyAndPack) {
     }
 }
 
-TEST(LevelBuilder, SevenMovesAreEightOnEasyAndSevenOnHard) {
+TEST(LevelBuilder, EachStepTowardsEasyGivesAtLeastOneMoveMore) {
+    // Times 1.1 alone would round 5, 6 and 7 moves to the same limit on Standard and Easy.
+    const struct {
+        int steps, hard, standard, easy;
+    } cases[] = {{1, 1, 2, 3}, {4, 4, 5, 6}, {5, 5, 6, 7}, {6, 6, 7, 8}, {7, 7, 8, 9},
+                 {14, 14, 15, 17}, {20, 20, 22, 24}, {40, 40, 44, 48}};
     pf::Random rng(1);
-    EXPECT_EQ(LevelBuilder::completeLevel(baseLevel({SC.Steps}, 7, 10), 1, 1, 3, 24, rng).stepsLimit, 8);
-    EXPECT_EQ(LevelBuilder::completeLevel(baseLevel({SC.Steps}, 7, 10), 1, 1, 1, 24, rng).stepsLimit, 7);
+    for (const auto& c : cases) {
+        auto limit = [&](int diff) {
+            return LevelBuilder::completeLevel(baseLevel({SC.Steps}, c.steps, 10), 1, 1, diff, 24, rng)
+                .stepsLimit;
+        };
+        EXPECT_EQ(limit(1), c.hard) << c.steps;
+        EXPECT_EQ(limit(2), c.standard) << c.steps;
+        EXPECT_EQ(limit(3), c.easy) << c.steps;
+    }
 }
 
 TEST(LevelBuilder, OnlyTheLevelsConditionsGetLimits) {
@@ -377,5 +390,32 @@ TEST_F(LevelsCheck, BrokenLevelIsReplacedAtOnce) {
     auto w = LevelBuilder::readLevelFile(docs.path().string(), 5);
     ASSERT_TRUE(w);
     EXPECT_TRUE(LevelBuilder::taintCheck(*w));
-    EXPECT_EQ(w->cols(), 4);  // pack 1 serves as band 1
+    EXPECT_EQ(w->cols(), 4);  // level 5 is in band 1
+}
+
+TEST_F(LevelsCheck, ReplacedLevelKeepsItsOwnBand) {
+    // Packs and bands do not line up: level 100 (pack 4) is in band 3 and level 200 (pack 7)
+    // in band 5; read as bands, the packs would give 7 x 7 and 10 x 10 boards.
+    const struct {
+        int n, side, maxKinds;
+    } cases[] = {{40, 5, 4}, {100, 6, 5}, {200, 8, 7}, {240, 8, 7}};
+    for (const auto& c : cases) {
+        LevelRecord l = levels[size_t(c.n - 1)];
+        l.grid[0][0].type = Consts::cellType.Point;
+        l.grid[0][0].taintId = 0;
+        l.grid[1][0].type = Consts::cellType.Block;
+        l.grid[0][1].type = Consts::cellType.Block;
+        ASSERT_TRUE(LevelBuilder::writeLevelFile((res.path() / "res/levels").string(), l, c.n));
+    }
+    PinnedClock clock(1714000500);
+    LevelBuilder b({res.path().string(), docs.path().string()});
+    b.existingLevelsCheck(LevelBuilder::BestResultLookup{});
+    for (const auto& c : cases) {
+        auto w = LevelBuilder::readLevelFile(docs.path().string(), c.n);
+        ASSERT_TRUE(w) << c.n;
+        EXPECT_EQ(w->cols(), c.side) << c.n;
+        EXPECT_EQ(w->rows(), c.side) << c.n;
+        EXPECT_LE(w->colorNum, c.maxKinds) << c.n;
+        EXPECT_TRUE(LevelBuilder::taintCheck(*w)) << c.n;
+    }
 }

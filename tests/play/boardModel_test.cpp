@@ -110,6 +110,33 @@ TEST(BoardModel, StainRuleByKind) {
     }
 }
 
+TEST(BoardModel, APlayThatWinsOnHardWinsAsSoonOrSoonerOnEveryEasierDifficulty) {
+    // Two groups of three at streak step 0, a move apart: 3 + 3 on Hard and Standard, 2 + 2 on
+    // Easy. With the score target shrunk by 1.1 per step (6, 5, 5) this play won on Hard and
+    // Standard but not on Easy.
+    LevelRecord file = makeLevel({"11213", "#####", "22321"}, {}, 3);
+    file.conds = {Consts::stopConds.Score};
+    file.minScore = 6;
+    file.queueSize = 0;
+    const CellPos script[][2] = {{{3, 1}, {4, 1}}, {{4, 1}, {5, 1}}, {{3, 3}, {4, 3}}};
+    const struct {
+        int diff, target, wonAfter;
+    } cases[] = {{1, 6, 3}, {2, 4, 3}, {3, 2, 1}};
+    for (const auto& c : cases) {
+        pf::Random images(1);
+        BoardModel m(LevelBuilder::completeLevel(file, 1, 1, c.diff, 24, images), c.diff);
+        EXPECT_EQ(m.minScoreLimit(), c.target);
+        m.playStart();
+        int moves = 0;
+        for (const auto& mv : script) {
+            if (!m.playSwap(mv[0], mv[1])) break;
+            ++moves;
+        }
+        EXPECT_TRUE(m.levelCleared()) << "difficulty " << c.diff;
+        EXPECT_EQ(moves, c.wonAfter) << "difficulty " << c.diff;
+    }
+}
+
 TEST(BoardModel, WinIsReachedOnlyWhenTheScoreArrives) {
     BoardModel s(makeLevel({"11311", "67176"}, {{1, 1, 0}}), kStandard);
     ASSERT_TRUE(s.swapPoints({3, 1}, {3, 2}));
