@@ -15,21 +15,34 @@ static void BM_Run240(benchmark::State& state) {
 }
 BENCHMARK(BM_Run240)->Unit(benchmark::kMillisecond);
 
-static void BM_Evaluate240Standard(benchmark::State& state) {
+static std::vector<LevelRecord> shippedLevels(benchmark::State& state) {
     std::vector<LevelRecord> levels;
     for (int n = 1; n <= 240; ++n) {
         auto l = LevelBuilder::readLevelFile(GD_SOURCE_LEVELS, n);
         if (!l) {
             state.SkipWithError("shipped level files missing");
-            return;
+            return {};
         }
         levels.push_back(*l);
     }
+    return levels;
+}
+
+// The whole published table: 240 levels x 3 difficulties x 20 runs on two threads (run under
+// `taskset -c 0,1` for the size of the CI machine), and the bot as it played before boosters,
+// the end game and Hard points beside it.
+static void evaluateAll(benchmark::State& state, bool classic) {
+    const std::vector<LevelRecord> levels = shippedLevels(state);
+    if (levels.empty()) return;
     EvaluateOptions o;
-    o.diffs = {2};
     o.runs = 20;
+    o.threads = 2;
+    if (classic) o.bot = BotConfig::classic();
     for (auto _ : state) benchmark::DoNotOptimize(evaluateLevels(levels, o));
 }
-BENCHMARK(BM_Evaluate240Standard)->Unit(benchmark::kSecond)->Iterations(1);
+static void BM_Evaluate240AllDifficulties(benchmark::State& state) { evaluateAll(state, false); }
+static void BM_Evaluate240AllDifficultiesClassicBot(benchmark::State& state) { evaluateAll(state, true); }
+BENCHMARK(BM_Evaluate240AllDifficulties)->Unit(benchmark::kSecond)->Iterations(1);
+BENCHMARK(BM_Evaluate240AllDifficultiesClassicBot)->Unit(benchmark::kSecond)->Iterations(1);
 
 BENCHMARK_MAIN();

@@ -2,30 +2,76 @@
 
 #include <algorithm>
 #include <array>
+#include <climits>
 #include <cmath>
 #include <unordered_set>
 
 namespace {
 
 struct Move {
-    bool place = false;
+    enum Kind { Swap, Place, Remove, Add } kind = Swap;
     CellPos a, b;
+    int addKind = 0;  // Add: the candy chosen from the popup, placed on `a` at once
 };
 
-std::vector<Move> legalMoves(const BoardModel& m) {
+// Boosters in hand.
+struct Stock {
+    int removes = 0, adds = 0;
+    Stock after(const Move& mv) const {
+        return {removes - (mv.kind == Move::Remove), adds - (mv.kind == Move::Add)};
+    }
+};
+
+// The add-candy popup as it opened for one move: the kinds it offers and the refill kind that
+// joins the buffer with the chosen candy.
+struct Offer {
+    std::vector<int> kinds;
+    int refillKind = 1;
+};
+
+Offer openPopup(int colorNum, pf::Random& rng) {
+    Offer o;
+    o.refillKind = rng.range(1, colorNum);
+    std::vector<int> all;
+    for (int k = 1; k <= colorNum; ++k) all.push_back(k);
+    while (int(o.kinds.size()) < std::min(4, colorNum)) {
+        const int pick = rng.range(1, int(all.size())) - 1;
+        o.kinds.push_back(all[size_t(pick)]);
+        all.erase(all.begin() + pick);
+    }
+    return o;
+}
+
+struct Gates {
+    bool remove = false, add = false;  // the level allows the booster
+};
+
+std::vector<Move> legalMoves(const BoardModel& m, const Stock& stock, const Gates& gates,
+                             const Offer* offer) {
     std::vector<Move> out;
     for (int c = 1; c <= m.cols(); ++c) {
         for (int r = 1; r <= m.rows(); ++r) {
             const CellPos p{c, r};
             if (!m.isPoint(p)) continue;
-            if (m.kindAt(p) == 0) {
-                if (m.nextQueueKind() != 0) out.push_back({true, p, p});
+            const int kind = m.kindAt(p);
+            if (kind == 0) {
+                if (m.nextQueueKind() != 0) out.push_back({Move::Place, p, p});
                 continue;
             }
             for (CellPos q : {CellPos{c + 1, r}, CellPos{c, r + 1}})
-                if (m.judgeSwap(p, q) == SwapVerdict::Swap) out.push_back({false, p, q});
+                if (m.judgeSwap(p, q) == SwapVerdict::Swap) out.push_back({Move::Swap, p, q});
+            // A removed candy clears the stain under it when the stain allows its kind; that
+            // is the one thing a removal does that no move does better.
+            const auto t = m.taintAt(p);
+            if (gates.remove && stock.removes > 0 && t && (*t == 0 || *t == kind))
+                out.push_back({Move::Remove, p, p});
         }
     }
+    // An added candy joins the end of the queue, so it can be placed at once only when the
+    // queue is used up.
+    if (offer && gates.add && stock.adds > 0 && m.nextQueueKind() == 0)
+        for (CellPos e : m.emptyCells())
+            for (int k : offer->kinds) out.push_back({Move::Add, e, e, k});
     return out;
 }
 
@@ -33,6 +79,8 @@ std::vector<Move> legalMoves(const BoardModel& m) {
 // of three could form over a stain.
 struct Trios {
     std::vector<std::vector<std::array<int, 3>>> through;  // by cell index
+    std::vector<std::array<int, 4>> neighbours;  // playable orthogonal neighbours, -1: none
+    std::vector<int> stained;                     // cells with a stain at the start
 };
 
 Trios findTrios(const BoardModel& m) {
@@ -61,31 +109,45 @@ Trios findTrios(const BoardModel& m) {
     }
     for (const auto& tr : all)
         for (int i : tr) t.through[size_t(i)].push_back(tr);
+    t.neighbours.resize(size_t(cols * rows));
+    for (int i = 0; i < cols * rows; ++i) {
+        const CellPos p{i % cols + 1, i / cols + 1};
+        const CellPos around[4] = {{p.col - 1, p.row}, {p.col + 1, p.row}, {p.col, p.row - 1}, {p.col, p.row + 1}};
+        for (int k = 0; k < 4; ++k)
+            t.neighbours[size_t(i)][size_t(k)] = m.isPoint(around[k]) ? idx(around[k]) : -1;
+        if (m.taintAt(p)) t.stained.push_back(i);
+    }
     return t;
 }
 
 // How good a board looks to a player who wants the level cleared.
-double judge(const BoardModel& m, const Trios& trios, double movesLeft) {
-    if (m.levelCleared()) return 1e7 + 1e4 * movesLeft + m.score();
+// `points` turns the board's score into the points the bot weighs it in.
+double judge(const BoardModel& m, const Trios& trios, double movesLeft, double points) {
+    if (m.levelCleared()) return 1e7 + 1e4 * movesLeft + points * m.score();
     const int cols = m.cols(), rows = m.rows();
-    double v = -100.0 * m.stainsLeft() + m.score() + 6.0 * m.scoreMult();
+    double v = -100.0 * m.stainsLeft() + points * m.score() + 6.0 * m.scoreMult();
     if (m.minScoreLimit()) {
-        v -= 10.0 * std::max(0, *m.minScoreLimit() - m.score());
+        v -= 10.0 * points * std::max(0, *m.minScoreLimit() - m.score());
         v += 15.0 * m.scoreMult();
     }
-    auto kindOf = [&m, cols](int i) { return m.kindAt({i % cols + 1, i / cols + 1}); };
+    // The board read once: the judge looks at each cell many times.
+    thread_local std::vector<int> kinds, comp, stack;
+    const int cells = cols * rows;
+    kinds.resize(size_t(cells));
+    for (int i = 0; i < cells; ++i) kinds[size_t(i)] = m.kindAt({i % cols + 1, i / cols + 1});
 
     // A stain is nearer to clearing the more candies of a kind it allows already lie in a
-    // group of three that could form over it.
-    for (int i = 0; i < cols * rows; ++i) {
-        const auto t = m.taintAt({i % cols + 1, i / cols + 1});
-        if (!t) continue;
+    // group of three that could form over it. Stains are only ever cleared, so the cells
+    // stained at the start are the only ones to look at.
+    for (int i : trios.stained) {
+        const int t = m.stainsLeft() > 0 ? m.taintAt({i % cols + 1, i / cols + 1}).value_or(-1) : -1;
+        if (t < 0) continue;
         int best = 0;
         for (const auto& tr : trios.through[size_t(i)]) {
-            const int k0 = kindOf(tr[0]), k1 = kindOf(tr[1]), k2 = kindOf(tr[2]);
+            const int k0 = kinds[size_t(tr[0])], k1 = kinds[size_t(tr[1])], k2 = kinds[size_t(tr[2])];
             int n = 0;
-            if (*t > 0) {
-                n = (k0 == *t) + (k1 == *t) + (k2 == *t);
+            if (t > 0) {
+                n = (k0 == t) + (k1 == t) + (k2 == t);
             } else {
                 for (int k : {k0, k1, k2})
                     if (k != 0) n = std::max(n, (k0 == k) + (k1 == k) + (k2 == k));
@@ -97,11 +159,10 @@ double judge(const BoardModel& m, const Trios& trios, double movesLeft) {
 
     // Pairs are groups in waiting; one beside an empty cell can be finished by the next
     // queue candy.
-    std::vector<int> comp(size_t(cols * rows), -1);
-    std::vector<int> stack;
+    comp.assign(size_t(cells), -1);
     const int next = m.nextQueueKind();
-    for (int start = 0; start < cols * rows; ++start) {
-        const int kind = kindOf(start);
+    for (int start = 0; start < cells; ++start) {
+        const int kind = kinds[size_t(start)];
         if (kind == 0 || comp[size_t(start)] >= 0) continue;
         int size = 0;
         bool nearEmpty = false;
@@ -110,15 +171,12 @@ double judge(const BoardModel& m, const Trios& trios, double movesLeft) {
         while (!stack.empty()) {
             const int i = stack.back();
             stack.pop_back();
-            const CellPos p{i % cols + 1, i / cols + 1};
             ++size;
-            for (CellPos q : {CellPos{p.col - 1, p.row}, CellPos{p.col + 1, p.row},
-                              CellPos{p.col, p.row - 1}, CellPos{p.col, p.row + 1}}) {
-                if (!m.isPoint(q)) continue;
-                const int j = (q.row - 1) * cols + (q.col - 1);
-                if (m.kindAt(q) == 0) {
+            for (int j : trios.neighbours[size_t(i)]) {
+                if (j < 0) continue;
+                if (kinds[size_t(j)] == 0) {
                     nearEmpty = true;
-                } else if (m.kindAt(q) == kind && comp[size_t(j)] < 0) {
+                } else if (kinds[size_t(j)] == kind && comp[size_t(j)] < 0) {
                     comp[size_t(j)] = start;
                     stack.push_back(j);
                 }
@@ -144,15 +202,37 @@ double movesLeftOf(const BoardModel& m, int made, const Limits& lim) {
     return left;
 }
 
+// Moves left under the tighter of the level's limits; none on a level without limits.
+std::optional<int> limitLeft(const BoardModel& m, int made, const Limits& lim) {
+    std::optional<int> left = m.steps();
+    if (lim.timeMoves) left = std::min(left.value_or(INT_MAX), *lim.timeMoves - made);
+    return left;
+}
+
 bool mayMove(const BoardModel& m, int made, const Limits& lim, const BotConfig& cfg) {
     if (!m.canAct()) return false;
     if (lim.timeMoves && made >= *lim.timeMoves) return false;
     return made < cfg.maxMoves;
 }
 
-std::optional<MoveReport> apply(BoardModel& m, const Move& mv, pf::Random& rng, bool refill) {
-    return mv.place ? m.playPlacement(mv.a, rng, refill) : m.playSwap(mv.a, mv.b);
+std::optional<MoveReport> apply(BoardModel& m, const Move& mv, pf::Random& rng, bool refill,
+                                const Offer* offer) {
+    switch (mv.kind) {
+        case Move::Swap: return m.playSwap(mv.a, mv.b);
+        case Move::Place: return m.playPlacement(mv.a, rng, refill);
+        case Move::Remove: return m.playRemoveCandy(mv.a);
+        case Move::Add:
+            m.addQueueCandy(mv.addKind, offer ? offer->refillKind : 1);
+            return m.playPlacement(mv.a, rng, refill);
+    }
+    return std::nullopt;
 }
+
+// A booster spent is worth more than a stain: the bot keeps them for a move that wins or
+// clears more than one stain's worth.
+constexpr double kBoosterCost = 150;
+
+double boosterCost(const Move& mv) { return mv.kind == Move::Remove || mv.kind == Move::Add ? kBoosterCost : 0; }
 
 }  // namespace
 
@@ -160,12 +240,18 @@ BotRun botPlay(const LevelRecord& level, int diffLevel, uint64_t seed, const Bot
     BoardModel m(level, diffLevel);
     pf::Random rng(seed);
     pf::Random jitter(seed ^ 0x9e3779b97f4a7c15ull);
+    pf::Random popup(seed ^ 0xc2b2ae3d27d4eb4full);
     pf::Random unused(1);
     Limits lim;
     if (level.maxTimeLimit) lim.timeMoves = int(std::floor(*level.maxTimeLimit / cfg.secondsPerMove));
+    const Gates gates{level.levelIndex >= consts.allowRemoveBallsFromLevel,
+                      level.levelIndex >= consts.allowAddBallsFromLevel};
+    Stock stock{std::max(0, cfg.removeBalls), std::max(0, cfg.addBalls)};
+    const double points = cfg.hardPoints ? std::pow(1.2, diffLevel - 1) : 1.0;
     const Trios trios = findTrios(m);
     m.playStart();
     int made = 0;
+    BotRun out;
     // Boards already seen: swapping back and forth looks as good as it did a move ago, so a
     // board met again is marked down and the bot moves on.
     std::unordered_set<uint64_t> seen{m.hash() ^ uint64_t(m.score())};
@@ -173,7 +259,12 @@ BotRun botPlay(const LevelRecord& level, int diffLevel, uint64_t seed, const Bot
         return b.hash() ^ uint64_t(b.score());
     };
     while (mayMove(m, made, lim, cfg)) {
-        const std::vector<Move> moves = legalMoves(m);
+        // The popup is opened only when an added candy could be placed at once.
+        std::optional<Offer> offer;
+        if (gates.add && stock.adds > 0 && m.nextQueueKind() == 0 && !m.emptyCells().empty())
+            offer = openPopup(m.colorNum(), popup);
+        const Offer* off = offer ? &*offer : nullptr;
+        const std::vector<Move> moves = legalMoves(m, stock, gates, off);
         if (moves.empty()) break;
         struct Scored {
             double v;
@@ -181,28 +272,38 @@ BotRun botPlay(const LevelRecord& level, int diffLevel, uint64_t seed, const Bot
         };
         std::vector<Scored> first;
         first.reserve(moves.size());
+        // Scratch boards are assigned rather than built, so their storage is reused.
+        BoardModel c = m, d = m;
         for (size_t i = 0; i < moves.size(); ++i) {
-            BoardModel c = m;
-            apply(c, moves[i], unused, false);
+            c = m;
+            apply(c, moves[i], unused, false, off);
             // A little noise breaks ties differently on every run, as players do.
-            double v = judge(c, trios, movesLeftOf(c, made + 1, lim)) + jitter.unit() * 0.01;
+            double v = judge(c, trios, movesLeftOf(c, made + 1, lim), points) -
+                       boosterCost(moves[i]) + jitter.unit() * 0.01;
             if (seen.count(boardKey(c))) v -= 60;
             first.push_back({v, i});
         }
         std::sort(first.begin(), first.end(), [](const Scored& a, const Scored& b) { return a.v > b.v; });
         size_t best = first.front().i;
-        if (first.front().v < 1e7) {
+        if (first.front().v < 1e7 - kBoosterCost) {
+            const std::optional<int> left = limitLeft(m, made, lim);
+            const int width = left && *left <= cfg.endgameMoves
+                                  ? std::max(cfg.lookahead, cfg.endgameLookahead)
+                                  : cfg.lookahead;
             double bestV = -1e18;
-            const size_t k = std::min(first.size(), size_t(std::max(1, cfg.lookahead)));
+            const size_t k = std::min(first.size(), size_t(std::max(1, width)));
             for (size_t t = 0; t < k; ++t) {
-                BoardModel c = m;
-                apply(c, moves[first[t].i], unused, false);
+                const Move& mv = moves[first[t].i];
+                c = m;
+                apply(c, mv, unused, false, off);
                 double v2 = first[t].v;
                 if (mayMove(c, made + 1, lim, cfg)) {
-                    for (const Move& mv2 : legalMoves(c)) {
-                        BoardModel d = c;
-                        apply(d, mv2, unused, false);
-                        v2 = std::max(v2, judge(d, trios, movesLeftOf(d, made + 2, lim)));
+                    // The next popup's offer is not known yet: no added candy a move ahead.
+                    for (const Move& mv2 : legalMoves(c, stock.after(mv), gates, nullptr)) {
+                        d = c;
+                        apply(d, mv2, unused, false, nullptr);
+                        v2 = std::max(v2, judge(d, trios, movesLeftOf(d, made + 2, lim), points) -
+                                              boosterCost(mv) - boosterCost(mv2));
                     }
                 }
                 const double v = v2 + 0.1 * first[t].v;
@@ -212,11 +313,14 @@ BotRun botPlay(const LevelRecord& level, int diffLevel, uint64_t seed, const Bot
                 }
             }
         }
-        apply(m, moves[best], rng, true);
+        const Move& chosen = moves[best];
+        apply(m, chosen, rng, true, off);
+        out.removesUsed += chosen.kind == Move::Remove;
+        out.addsUsed += chosen.kind == Move::Add;
+        stock = stock.after(chosen);
         seen.insert(boardKey(m));
         ++made;
     }
-    BotRun out;
     out.won = m.levelCleared();
     out.score = m.score();
     out.moves = made;
@@ -237,6 +341,7 @@ BotSummary botEvaluate(const LevelRecord& level, int diffLevel, int runs, uint64
         const BotRun r = botPlay(level, diffLevel, seed + uint64_t(i) * 7919, cfg);
         s.runs += 1;
         s.wins += r.won ? 1 : 0;
+        s.boostersUsed += r.removesUsed + r.addsUsed;
         score += r.score;
         if (r.won && (r.movesLeft || r.secondsLeft)) {
             double l = r.movesLeft ? *r.movesLeft : 1e9;

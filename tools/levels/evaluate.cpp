@@ -42,6 +42,43 @@ double seconds(std::chrono::steady_clock::time_point t0) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 }
 
+// The plot lies beside the table, named as the table links it when the table is the
+// shipped evaluation.md, else after the table's own name.
+std::string svgPathFor(const std::string& mdPath) {
+    const size_t slash = mdPath.find_last_of('/');
+    const std::string dir = slash == std::string::npos ? "" : mdPath.substr(0, slash + 1);
+    std::string name = mdPath.substr(dir.size());
+    if (name.size() > 3 && name.compare(name.size() - 3, 3, ".md") == 0) name.resize(name.size() - 3);
+    return dir + name + ".svg";
+}
+
+bool writeTable(const std::string& mdPath, std::string md, const std::string& svg) {
+    const std::string svgPath = svgPathFor(mdPath);
+    const std::string svgName = svgPath.substr(svgPath.find_last_of('/') + 1);
+    if (svgName != "evaluation.svg") {
+        const std::string link = "](evaluation.svg)";
+        const size_t at = md.find(link);
+        if (at != std::string::npos) md.replace(at, link.size(), "](" + svgName + ")");
+    }
+    return pf::Storage::writeFile(mdPath, md) && pf::Storage::writeFile(svgPath, svg);
+}
+
+void printPacks(const std::vector<std::vector<BotSummary>>& results, const EvaluateOptions& o) {
+    const int perPack = consts.levelNumInPack;
+    for (size_t di = 0; di < o.diffs.size(); ++di) {
+        std::printf("%-8s", diffName(o.diffs[di]));
+        for (int p = 0; p * perPack < int(results.size()); ++p) {
+            int wins = 0, runs = 0;
+            for (int l = p * perPack; l < std::min(int(results.size()), (p + 1) * perPack); ++l) {
+                wins += results[size_t(l)][di].wins;
+                runs += results[size_t(l)][di].runs;
+            }
+            std::printf(" %5.1f", runs > 0 ? 100.0 * wins / runs : 0.0);
+        }
+        std::printf("\n");
+    }
+}
+
 }  // namespace
 
 EvaluateOptions evaluateOptionsFrom(const std::map<std::string, std::string>& opt) {
@@ -50,6 +87,20 @@ EvaluateOptions evaluateOptionsFrom(const std::map<std::string, std::string>& op
     if (opt.count("threads")) o.threads = std::max(0, std::atoi(opt.at("threads").c_str()));
     if (opt.count("seconds")) o.bot.secondsPerMove = std::max(0.1, std::atof(opt.at("seconds").c_str()));
     if (opt.count("seed")) o.seed = std::strtoull(opt.at("seed").c_str(), nullptr, 10);
+    if (opt.count("bot") && opt.at("bot") == "classic") {
+        const double seconds = o.bot.secondsPerMove;
+        o.bot = BotConfig::classic();
+        o.bot.secondsPerMove = seconds;
+        o.classicBot = true;
+    }
+    if (opt.count("boosters") && !o.classicBot) {
+        // "R,A": remove-candy and add-candy boosters in hand at the start of every level.
+        const std::string& v = opt.at("boosters");
+        o.bot.removeBalls = std::max(0, std::atoi(v.c_str()));
+        const size_t comma = v.find(',');
+        o.bot.addBalls = comma == std::string::npos ? o.bot.removeBalls
+                                                    : std::max(0, std::atoi(v.c_str() + comma + 1));
+    }
     if (opt.count("diffs")) {
         o.diffs.clear();
         std::stringstream ss(opt.at("diffs"));
@@ -70,27 +121,50 @@ LevelRecord completeForPlay(const LevelRecord& file, int n, int diffLevel) {
                                        rng);
 }
 
-std::vector<std::vector<BotSummary>> evaluateLevels(const std::vector<LevelRecord>& levels,
-                                                    const EvaluateOptions& o) {
-    std::vector<std::vector<BotSummary>> results(levels.size(),
-                                                 std::vector<BotSummary>(o.diffs.size()));
-    const size_t tasks = levels.size() * o.diffs.size();
+namespace {
+
+struct Task {
+    const LevelRecord* file;
+    int n;     // level number
+    int diff;
+};
+
+unsigned threadCount(const EvaluateOptions& o) {
+    return std::max(1u, o.threads > 0 ? unsigned(o.threads) : std::thread::hardware_concurrency());
+}
+
+// Each task's level played `runs` times on `seed`; tasks are shared out among the threads.
+std::vector<BotSummary> runTasks(const std::vector<Task>& tasks, int runs, uint64_t seed,
+                                 const EvaluateOptions& o) {
+    std::vector<BotSummary> out(tasks.size());
     std::atomic<size_t> next{0};
     auto worker = [&]() {
-        for (size_t t = next++; t < tasks; t = next++) {
-            // Large boards first would balance better, but tasks are small enough to interleave.
-            const size_t li = t / o.diffs.size(), di = t % o.diffs.size();
-            const int n = int(li) + 1;
-            const LevelRecord play = completeForPlay(levels[li], n, o.diffs[di]);
-            results[li][di] = botEvaluate(play, o.diffs[di], o.runs, o.seed + uint64_t(n) * 1000003,
-                                          o.bot);
+        for (size_t t = next++; t < tasks.size(); t = next++) {
+            const Task& k = tasks[t];
+            const LevelRecord play = completeForPlay(*k.file, k.n, k.diff);
+            out[t] = botEvaluate(play, k.diff, runs, seed + uint64_t(k.n) * 1000003, o.bot);
         }
     };
-    unsigned threads = o.threads > 0 ? unsigned(o.threads) : std::thread::hardware_concurrency();
-    threads = std::max(1u, threads);
     std::vector<std::thread> pool;
-    for (unsigned i = 0; i < threads; ++i) pool.emplace_back(worker);
+    for (unsigned i = 0; i < threadCount(o); ++i) pool.emplace_back(worker);
     for (auto& th : pool) th.join();
+    return out;
+}
+
+}  // namespace
+
+std::vector<std::vector<BotSummary>> evaluateLevels(const std::vector<LevelRecord>& levels,
+                                                    const EvaluateOptions& o) {
+    // Large boards first: the last tasks to finish are then small ones, and the threads end
+    // together.
+    std::vector<Task> tasks;
+    for (size_t li = levels.size(); li-- > 0;)
+        for (int d : o.diffs) tasks.push_back({&levels[li], int(li) + 1, d});
+    const std::vector<BotSummary> flat = runTasks(tasks, o.runs, o.seed, o);
+    std::vector<std::vector<BotSummary>> results(levels.size(),
+                                                 std::vector<BotSummary>(o.diffs.size()));
+    for (size_t t = 0; t < tasks.size(); ++t)
+        results[size_t(tasks[t].n - 1)][t % o.diffs.size()] = flat[t];
     return results;
 }
 
@@ -99,11 +173,37 @@ std::string evaluationMarkdown(const std::vector<LevelRecord>& levels,
                                const EvaluateOptions& o, const std::string& notes) {
     std::ostringstream md;
     md << "# Level evaluation\n\n"
-       << "Made by `glimmerdew-levels evaluate`. The bot searches every swap and placement two "
-          "moves deep (placements judged without the hidden refill) and plays "
-       << o.runs << " seeded runs per level and difficulty; on timed levels each move takes "
-       << o.bot.secondsPerMove << " s of the clock. No boosters and no bought moves or time.\n\n";
+       << "Made by `glimmerdew-levels evaluate`. The bot looks two moves ahead: it judges every "
+          "swap and placement, then searches a second move after the best "
+       << o.bot.lookahead << " first moves";
+    if (o.bot.endgameMoves > 0)
+        md << " (the best " << std::max(o.bot.lookahead, o.bot.endgameLookahead) << " with "
+           << o.bot.endgameMoves << " moves or fewer left)";
+    md << ", placements judged without the hidden refill";
+    if (o.bot.hardPoints) md << ", scores weighed in Hard points";
+    md << ". ";
+    if (o.classicBot)
+        md << "This is the bot as it played before it used boosters.";
+    else
+        md << "It uses the boosters a level allows (remove-candy from level "
+           << consts.allowRemoveBallsFromLevel << ", add-candy from level "
+           << consts.allowAddBallsFromLevel << ") with " << o.bot.removeBalls
+           << " remove-candy and " << o.bot.addBalls << " add-candy boosters in hand"
+           << (o.bot.removeBalls == consts.DefaultRemoveBallsNum &&
+                       o.bot.addBalls == consts.DefaultAddBallsNum
+                   ? ", the stock of a new player."
+                   : ".");
+    md << " It plays " << o.runs << " seeded runs per level and difficulty; on timed levels each "
+       << "move takes " << o.bot.secondsPerMove << " s of the clock. No bought moves or time.\n\n";
+    md << "Seeds: run i (0 to " << o.runs - 1 << ") of level n is played with the seed " << o.seed
+       << " + n x 1000003 + i x 7919, the same runs on every difficulty. ";
+    if (o.seed == kShipSeed)
+        md << "These are the runs `ship` chooses levels on: the rates are not held out.\n\n";
+    else
+        md << "`ship` chooses levels on the seed " << kShipSeed
+           << " unless told otherwise; these runs are held out from that choice.\n\n";
     if (!notes.empty()) md << notes << "\n";
+    md << "![Win rate by level](evaluation.svg)\n\n";
 
     md << "## Win rate by pack\n\n| Pack |";
     for (int d : o.diffs) md << " " << diffName(d) << " |";
@@ -151,23 +251,71 @@ std::string evaluationMarkdown(const std::vector<LevelRecord>& levels,
     return md.str();
 }
 
-std::vector<BotSummary> evaluateSubset(const std::vector<LevelRecord>& levels,
-                                       const std::vector<size_t>& numbers0,
-                                       const EvaluateOptions& o) {
-    std::vector<BotSummary> out(levels.size());
-    std::atomic<size_t> next{0};
-    auto worker = [&]() {
-        for (size_t t = next++; t < levels.size(); t = next++) {
-            const int n = int(numbers0[t]) + 1;
-            const LevelRecord play = completeForPlay(levels[t], n, o.diffs.front());
-            out[t] = botEvaluate(play, o.diffs.front(), o.runs, o.seed + uint64_t(n) * 1000003, o.bot);
+std::string evaluationSvg(const std::vector<std::vector<BotSummary>>& results,
+                          const EvaluateOptions& o) {
+    const double W = 1200, H = 420, left = 56, right = 16, top = 40, bottom = 44;
+    const double pw = W - left - right, ph = H - top - bottom;
+    const size_t n = results.size();
+    auto x = [&](double level) { return left + pw * (level - 0.5) / double(std::max<size_t>(n, 1)); };
+    auto y = [&](double rate) { return top + ph * (1 - rate); };
+    auto rate = [](const BotSummary& b) { return b.runs > 0 ? double(b.wins) / b.runs : 0.0; };
+    auto colour = [](int d) { return d == 1 ? "#d6453d" : d == 2 ? "#2f7fd8" : "#3aa655"; };
+    std::ostringstream svg;
+    char buf[160];
+    svg << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" << W << "\" height=\"" << H
+        << "\" viewBox=\"0 0 " << W << " " << H << "\" font-family=\"sans-serif\" font-size=\"13\">\n"
+        << "<rect width=\"100%\" height=\"100%\" fill=\"#fffaf3\"/>\n"
+        << "<text x=\"" << left << "\" y=\"24\" font-size=\"16\">Win rate by level (" << o.runs
+        << " runs per level and difficulty, seed " << o.seed
+        << "); thick lines: pack means</text>\n";
+    for (int g = 0; g <= 4; ++g) {
+        const double r = g / 4.0;
+        std::snprintf(buf, sizeof buf,
+                      "<line x1=\"%.1f\" y1=\"%.1f\" x2=\"%.1f\" y2=\"%.1f\" stroke=\"#ddd\"/>"
+                      "<text x=\"%.1f\" y=\"%.1f\" text-anchor=\"end\">%d %%</text>\n",
+                      left, y(r), W - right, y(r), left - 6, y(r) + 4, g * 25);
+        svg << buf;
+    }
+    const int perPack = consts.levelNumInPack;
+    for (int p = 0; p * perPack < int(n); ++p) {
+        const double x0 = x(p * perPack + 0.5);
+        std::snprintf(buf, sizeof buf,
+                      "<line x1=\"%.1f\" y1=\"%.1f\" x2=\"%.1f\" y2=\"%.1f\" stroke=\"#bbb\"/>"
+                      "<text x=\"%.1f\" y=\"%.1f\" text-anchor=\"middle\">pack %d</text>\n",
+                      x0, top, x0, top + ph, x(p * perPack + perPack / 2.0 + 0.5), H - 16, p + 1);
+        svg << buf;
+    }
+    for (size_t di = 0; di < o.diffs.size(); ++di) {
+        svg << "<polyline fill=\"none\" stroke-width=\"1.2\" stroke-opacity=\"0.55\" stroke=\""
+            << colour(o.diffs[di]) << "\" points=\"";
+        for (size_t i = 0; i < n; ++i) {
+            std::snprintf(buf, sizeof buf, "%.1f,%.1f ", x(double(i) + 1), y(rate(results[i][di])));
+            svg << buf;
         }
-    };
-    unsigned threads = o.threads > 0 ? unsigned(o.threads) : std::thread::hardware_concurrency();
-    std::vector<std::thread> pool;
-    for (unsigned i = 0; i < std::max(1u, threads); ++i) pool.emplace_back(worker);
-    for (auto& th : pool) th.join();
-    return out;
+        svg << "\"/>\n";
+        for (int p = 0; p * perPack < int(n); ++p) {
+            int wins = 0, runs = 0;
+            for (int l = p * perPack; l < std::min(int(n), (p + 1) * perPack); ++l) {
+                wins += results[size_t(l)][di].wins;
+                runs += results[size_t(l)][di].runs;
+            }
+            const double r = runs > 0 ? double(wins) / runs : 0;
+            std::snprintf(buf, sizeof buf,
+                          "<line x1=\"%.1f\" y1=\"%.1f\" x2=\"%.1f\" y2=\"%.1f\" stroke=\"%s\" "
+                          "stroke-width=\"4\" stroke-linecap=\"round\"/>\n",
+                          x(p * perPack + 1.0), y(r), x(std::min(int(n), (p + 1) * perPack)), y(r),
+                          colour(o.diffs[di]));
+            svg << buf;
+        }
+        std::snprintf(buf, sizeof buf,
+                      "<rect x=\"%.1f\" y=\"30\" width=\"14\" height=\"4\" fill=\"%s\"/>"
+                      "<text x=\"%.1f\" y=\"36\">%s</text>\n",
+                      W - right - 300 + 100 * double(di), colour(o.diffs[di]),
+                      W - right - 280 + 100 * double(di), diffName(o.diffs[di]));
+        svg << buf;
+    }
+    svg << "</svg>\n";
+    return svg.str();
 }
 
 int evaluateCommand(const std::string& levelsDir, const std::string& outFile,
@@ -185,14 +333,59 @@ int evaluateCommand(const std::string& levelsDir, const std::string& outFile,
     auto results = evaluateLevels(levels, o);
     std::printf("evaluated %zu levels x %zu difficulties x %d runs in %.1f s\n", levels.size(),
                 o.diffs.size(), o.runs, seconds(t0));
-    if (!pf::Storage::writeFile(outFile, evaluationMarkdown(levels, results, o, ""))) {
+    if (!writeTable(outFile, evaluationMarkdown(levels, results, o, ""), evaluationSvg(results, o))) {
         std::fprintf(stderr, "cannot write %s\n", outFile.c_str());
         return 1;
     }
+    printPacks(results, o);
     return 0;
 }
 
-int shipCommand(const std::string& outDir, const EvaluateOptions& o) {
+namespace {
+
+// The Standard win rate a pack should have: from 95 % in pack 1 down to 40 % in pack 8 in
+// even steps. Pack 8 stays well above a quarter because every level must also be won often
+// on Hard, and the rates the levels were chosen on do not carry over exactly to other runs.
+constexpr double kFirstPack = 0.95, kLastPack = 0.40;
+// How far a level's Standard rate may lie from its pack's target, and how often it must be won
+// on Hard (twice what the published runs must show: 3 in 20).
+constexpr double kWindow = 0.10, kHardMin = 0.35;
+
+double packTarget(int pack) {
+    const int packs = consts.packNum;
+    return kFirstPack - (kFirstPack - kLastPack) * double(pack - 1) / std::max(1, packs - 1);
+}
+
+struct Verdict {
+    bool ok = false;
+    double miss = 0;  // how far from acceptable, for keeping the nearest miss
+};
+
+// Whether a level measured on the choosing runs fits its place: won often enough on Hard, no
+// difficulty below a harder one, and its Standard rate near the pack's target.
+Verdict judgeLevel(int n, const BotSummary& hard, const BotSummary& standard,
+                   const BotSummary& easy) {
+    const int pack = (n - 1) / consts.levelNumInPack + 1;
+    const double target = packTarget(pack);
+    const double h = double(hard.wins) / std::max(1, hard.runs);
+    const double s = double(standard.wins) / std::max(1, standard.runs);
+    const double e = double(easy.wins) / std::max(1, easy.runs);
+    Verdict v;
+    v.miss += std::max(0.0, kHardMin - h);
+    // One run in 20 either way is noise the published table allows as well.
+    v.miss += std::max(0.0, s - e - 0.05) + std::max(0.0, h - s - 0.05);
+    v.miss += std::max(0.0, std::fabs(s - target) - kWindow);
+    v.ok = v.miss == 0;
+    return v;
+}
+
+}  // namespace
+
+int shipCommand(const std::string& outDir, const EvaluateOptions& o, const ShipOptions& so) {
+    if (so.chooseSeed == o.seed) {
+        std::fprintf(stderr, "the published table must be played on other seeds than the choice\n");
+        return 2;
+    }
     pf::Storage::makeDirs(outDir);
     const int64_t t0clock = pf::wallClockSeconds();
     pf::setWallClockOverride(t0clock);
@@ -202,57 +395,108 @@ int shipCommand(const std::string& outDir, const EvaluateOptions& o) {
     std::printf("generated %zu levels in %.3f s (clock %lld)\n", levels.size(), seconds(t0),
                 (long long)t0clock);
 
-    EvaluateOptions standard = o;
-    standard.diffs = {2};
-    t0 = std::chrono::steady_clock::now();
-    auto results = evaluateLevels(levels, standard);
-    std::printf("standard evaluation in %.1f s\n", seconds(t0));
-
-    // A level the bot never wins is made again for the same place until it is won. Each new
-    // try moves the clock on a second so the generator reseeds differently; the tries of one
-    // round are played in parallel.
-    std::ostringstream notes;
+    // Every level is played on the choosing runs, Standard first; Hard and Easy only for those
+    // whose Standard rate fits. A level that does not fit is made again for its place (the
+    // clock moved on a second, so the generator reseeds differently) until one fits; the
+    // nearest miss is kept when the rounds run out.
+    const int total = int(levels.size());
+    std::vector<Verdict> verdicts(size_t(total), Verdict{false, 1e9});
+    std::vector<int> tries(size_t(total), 0);
+    std::vector<LevelRecord> candidates = levels;
+    std::vector<size_t> pending(static_cast<size_t>(total));
+    for (int i = 0; i < total; ++i) pending[size_t(i)] = size_t(i);
     int64_t clock = t0clock;
-    std::map<int, int> tries;
-    for (int round = 0; round < 400; ++round) {
-        std::vector<size_t> failing;
-        for (size_t i = 0; i < levels.size(); ++i)
-            if (results[i][0].wins == 0) failing.push_back(i);
-        if (failing.empty()) break;
-        std::vector<LevelRecord> candidates;
-        for (size_t i : failing) {
-            const int n = int(i) + 1;
-            const auto [band, pos] = LevelBuilder::bandOf(n);
-            pf::setWallClockOverride(++clock);
-            candidates.push_back(builder.runSingle(n, band, pos));
-            tries[n] += 1;
+    t0 = std::chrono::steady_clock::now();
+    for (int round = 0; round < so.rounds && !pending.empty(); ++round) {
+        if (round > 0) {
+            for (size_t i : pending) {
+                const int n = int(i) + 1;
+                const auto [band, pos] = LevelBuilder::bandOf(n);
+                pf::setWallClockOverride(++clock);
+                candidates[i] = builder.runSingle(n, band, pos);
+            }
         }
-        auto tried = evaluateSubset(candidates, failing, standard);
-        for (size_t k = 0; k < failing.size(); ++k) {
-            if (tried[k].wins == 0) continue;
-            levels[failing[k]] = candidates[k];
-            results[failing[k]][0] = tried[k];
-            LevelBuilder::writeLevelFile(outDir, levels[failing[k]], int(failing[k]) + 1);
+        std::vector<Task> std2;
+        for (size_t i : pending) std2.push_back({&candidates[i], int(i) + 1, 2});
+        const auto standard = runTasks(std2, so.chooseRuns, so.chooseSeed, o);
+        std::vector<Task> hardTasks, easyTasks;
+        std::vector<size_t> fitting;
+        for (size_t k = 0; k < pending.size(); ++k) {
+            const int n = int(pending[k]) + 1;
+            const double target = packTarget((n - 1) / consts.levelNumInPack + 1);
+            const double s = double(standard[k].wins) / std::max(1, standard[k].runs);
+            tries[pending[k]] += 1;
+            if (std::fabs(s - target) > kWindow || s < kHardMin) continue;
+            fitting.push_back(k);
+            hardTasks.push_back({&candidates[pending[k]], n, 1});
+            easyTasks.push_back({&candidates[pending[k]], n, 3});
         }
-        std::printf("round %d: %zu levels tried again\n", round + 1, failing.size());
+        // Hard decides most choices near the bound, so it gets twice the runs.
+        const auto hard = runTasks(hardTasks, 2 * so.chooseRuns, so.chooseSeed, o);
+        const auto easy = runTasks(easyTasks, so.chooseRuns, so.chooseSeed, o);
+        std::vector<size_t> still;
+        std::vector<char> fitted(pending.size(), 0);
+        for (size_t f = 0; f < fitting.size(); ++f) {
+            const size_t k = fitting[f];
+            const size_t i = pending[k];
+            const Verdict v = judgeLevel(int(i) + 1, hard[f], standard[k], easy[f]);
+            if (v.miss < verdicts[i].miss) {
+                verdicts[i] = v;
+                levels[i] = candidates[i];
+                LevelBuilder::writeLevelFile(outDir, levels[i], int(i) + 1);
+            }
+            fitted[k] = v.ok;
+        }
+        for (size_t k = 0; k < pending.size(); ++k) {
+            const size_t i = pending[k];
+            // Nothing measured on all three yet: keep the level whose Standard rate is nearest.
+            if (verdicts[i].miss >= 1e9 - 1) {
+                const int n = int(i) + 1;
+                const double target = packTarget((n - 1) / consts.levelNumInPack + 1);
+                const double s = double(standard[k].wins) / std::max(1, standard[k].runs);
+                const double miss = 1e8 + std::fabs(s - target);
+                if (miss < verdicts[i].miss || round == 0) {
+                    verdicts[i].miss = miss;
+                    levels[i] = candidates[i];
+                    LevelBuilder::writeLevelFile(outDir, levels[i], int(i) + 1);
+                }
+            }
+            if (!fitted[k]) still.push_back(i);
+        }
+        pending = std::move(still);
+        std::printf("round %d: %zu levels still to fit (%.0f s)\n", round + 1, pending.size(), seconds(t0));
+        std::fflush(stdout);
     }
-    if (!tries.empty()) {
-        notes << "Levels made again with `runSingle` until the bot won them on Standard "
-                 "(level: tries): ";
-        bool firstNote = true;
-        for (const auto& [n, k] : tries) {
-            notes << (firstNote ? "" : ", ") << n << ": " << k;
-            firstNote = false;
-        }
-        notes << ".\n\n";
+
+    std::ostringstream notes;
+    notes << "Chosen by `glimmerdew-levels ship` with the clock pinned at " << t0clock
+          << ": every level was played " << so.chooseRuns
+          << " times per difficulty on the seed " << so.chooseSeed
+          << " (Hard twice as often) and made again for its place until it was won at least "
+          << int(std::lround(kHardMin * 100)) << " % of the time on Hard, no difficulty more "
+          << "than one run in 20 below a harder one, and its Standard rate within " << int(std::lround(kWindow * 100))
+          << " points of its pack's target (" << int(std::lround(kFirstPack * 100))
+          << " % in pack 1 down to " << int(std::lround(kLastPack * 100))
+          << " % in pack 8). The table below is played on other seeds.\n\n";
+    int remade = 0, missed = 0;
+    for (int i = 0; i < total; ++i) {
+        remade += tries[size_t(i)] > 1;
+        missed += !verdicts[size_t(i)].ok;
     }
-    notes << "Generated with the clock pinned at " << t0clock << "; " << tries.size()
-          << " levels made again.\n";
-    std::printf("%zu levels made again\n", tries.size());
+    notes << remade << " levels made again";
+    if (missed > 0) {
+        notes << "; " << missed << " levels never fitted and keep their nearest miss:";
+        for (int i = 0; i < total; ++i)
+            if (!verdicts[size_t(i)].ok) notes << " " << i + 1;
+    }
+    notes << ".\n";
+    std::printf("%d levels made again, %d never fitted\n", remade, missed);
 
     t0 = std::chrono::steady_clock::now();
-    results = evaluateLevels(levels, o);
+    const auto results = evaluateLevels(levels, o);
     std::printf("full evaluation in %.1f s\n", seconds(t0));
-    pf::Storage::writeFile(outDir + "/evaluation.md", evaluationMarkdown(levels, results, o, notes.str()));
+    printPacks(results, o);
+    writeTable(outDir + "/evaluation.md", evaluationMarkdown(levels, results, o, notes.str()),
+               evaluationSvg(results, o));
     return 0;
 }

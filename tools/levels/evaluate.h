@@ -8,12 +8,18 @@
 #include "bot.h"
 #include "levels/LevelBuilder.h"
 
+// `ship` chooses levels on runs of its own seed; the tables it and `evaluate` publish are
+// played on another, so a level kept for its lucky runs shows its real rate there.
+constexpr uint64_t kShipSeed = 20240501;
+constexpr uint64_t kEvaluateSeed = 77003;
+
 struct EvaluateOptions {
     int runs = 20;
     int threads = 0;  // 0: one per hardware thread
     std::vector<int> diffs{1, 2, 3};
-    uint64_t seed = 20240501;
+    uint64_t seed = kEvaluateSeed;  // run i of level n: seed + n x 1000003 + i x 7919
     BotConfig bot;
+    bool classicBot = false;  // today's bot as it played before boosters (for comparison)
 };
 
 EvaluateOptions evaluateOptionsFrom(const std::map<std::string, std::string>& opt);
@@ -25,15 +31,21 @@ LevelRecord completeForPlay(const LevelRecord& file, int n, int diffLevel);
 std::vector<std::vector<BotSummary>> evaluateLevels(const std::vector<LevelRecord>& levels,
                                                     const EvaluateOptions& o);
 
-// The first difficulty of `o` for levels of the given numbers (counted from 0).
-std::vector<BotSummary> evaluateSubset(const std::vector<LevelRecord>& levels,
-                                       const std::vector<size_t>& numbers0,
-                                       const EvaluateOptions& o);
+// Win rate by level on each difficulty, with the pack means, as an SVG picture.
+std::string evaluationSvg(const std::vector<std::vector<BotSummary>>& results,
+                          const EvaluateOptions& o);
 
 std::string evaluationMarkdown(const std::vector<LevelRecord>& levels,
                                const std::vector<std::vector<BotSummary>>& results,
                                const EvaluateOptions& o, const std::string& notes);
 
+// Writes the table to `outFile` and the plot beside it (the same name ending in ".svg").
 int evaluateCommand(const std::string& levelsDir, const std::string& outFile,
                     const EvaluateOptions& o);
-int shipCommand(const std::string& outDir, const EvaluateOptions& o);
+
+struct ShipOptions {
+    uint64_t chooseSeed = kShipSeed;  // seed of the runs that choose levels
+    int chooseRuns = 20;
+    int rounds = 60;  // rounds of candidates at most
+};
+int shipCommand(const std::string& outDir, const EvaluateOptions& o, const ShipOptions& s);

@@ -2,8 +2,11 @@
 //   glimmerdew-levels generate OUT [--time T]
 //   glimmerdew-levels single N BAND POS OUT [--time T]
 //   glimmerdew-levels check RESOURCE_DIR OUT [--best FILE]
-//   glimmerdew-levels evaluate LEVELS_DIR OUT.md [--runs N] [--seconds S] [--threads N] [--diffs 2]
-//   glimmerdew-levels ship OUT [--time T] [--runs N]
+//   glimmerdew-levels evaluate LEVELS_DIR OUT.md [--runs N] [--threads N] [--seed S] [--seconds S]
+//                     [--diffs 1,2,3] [--bot classic] [--boosters R,A]
+//   glimmerdew-levels ship OUT [--time T] [--runs N] [--threads N] [--seed S] [--choose-seed S]
+//                     [--choose-runs N] [--rounds N]
+// evaluate writes OUT.md and the plot OUT.svg beside it.
 // --time pins the clock the generator seeds itself from, so a run can be repeated exactly.
 #include <chrono>
 #include <cstdio>
@@ -42,9 +45,10 @@ int usage() {
                  "usage: glimmerdew-levels generate OUT [--time T]\n"
                  "       glimmerdew-levels single N BAND POS OUT [--time T]\n"
                  "       glimmerdew-levels check RESOURCE_DIR OUT [--best FILE]\n"
-                 "       glimmerdew-levels evaluate LEVELS_DIR OUT.md [--runs N] [--seconds S]"
-                 " [--threads N] [--diffs 1,2,3]\n"
-                 "       glimmerdew-levels ship OUT [--time T] [--runs N]\n");
+                 "       glimmerdew-levels evaluate LEVELS_DIR OUT.md [--runs N] [--threads N]"
+                 " [--seed S] [--seconds S] [--diffs 1,2,3] [--bot classic] [--boosters R,A]\n"
+                 "       glimmerdew-levels ship OUT [--time T] [--runs N] [--threads N] [--seed S]"
+                 " [--choose-seed S] [--choose-runs N] [--rounds N]\n");
     return 2;
 }
 
@@ -130,7 +134,12 @@ int main(int argc, char** argv) {
     }
     if (cmd == "ship" && a.pos.size() == 2) {
         EvaluateOptions o = evaluateOptionsFrom(a.opt);
-        return shipCommand(a.pos[1], o);
+        ShipOptions so;
+        long long v = 0;
+        if (a.opt.count("choose-seed") && toInt(a.opt.at("choose-seed"), v)) so.chooseSeed = uint64_t(v);
+        if (a.opt.count("choose-runs") && toInt(a.opt.at("choose-runs"), v)) so.chooseRuns = std::max(1, int(v));
+        if (a.opt.count("rounds") && toInt(a.opt.at("rounds"), v)) so.rounds = std::max(1, int(v));
+        return shipCommand(a.pos[1], o, so);
     }
     return usage();
 }
