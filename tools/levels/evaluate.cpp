@@ -398,73 +398,76 @@ int shipCommand(const std::string& outDir, const EvaluateOptions& o, const ShipO
     // Every level is played on the choosing runs, Standard first; Hard and Easy only for those
     // whose Standard rate fits. A level that does not fit is made again for its place (the
     // clock moved on a second, so the generator reseeds differently) until one fits; the
-    // nearest miss is kept when the rounds run out.
+    // nearest miss is kept when the rounds run out. As fewer levels are left, each gets more
+    // candidates a round, so the rounds stay about as long and the last levels fit sooner.
     const int total = int(levels.size());
     std::vector<Verdict> verdicts(size_t(total), Verdict{false, 1e9});
     std::vector<int> tries(size_t(total), 0);
-    std::vector<LevelRecord> candidates = levels;
     std::vector<size_t> pending(static_cast<size_t>(total));
     for (int i = 0; i < total; ++i) pending[size_t(i)] = size_t(i);
     int64_t clock = t0clock;
     t0 = std::chrono::steady_clock::now();
+    auto rateOf = [](const BotSummary& b) { return double(b.wins) / std::max(1, b.runs); };
     for (int round = 0; round < so.rounds && !pending.empty(); ++round) {
-        if (round > 0) {
-            for (size_t i : pending) {
-                const int n = int(i) + 1;
-                const auto [band, pos] = LevelBuilder::bandOf(n);
-                pf::setWallClockOverride(++clock);
-                candidates[i] = builder.runSingle(n, band, pos);
+        struct Slot {
+            size_t level;
+            LevelRecord rec;
+        };
+        std::vector<Slot> slots;
+        const int per = round == 0 ? 1 : std::clamp(total / int(pending.size()), 1, 6);
+        for (size_t i : pending) {
+            const int n = int(i) + 1;
+            const auto [band, pos] = LevelBuilder::bandOf(n);
+            for (int c = 0; c < per; ++c) {
+                if (round > 0) pf::setWallClockOverride(++clock);
+                slots.push_back({i, round == 0 ? levels[i] : builder.runSingle(n, band, pos)});
             }
         }
         std::vector<Task> std2;
-        for (size_t i : pending) std2.push_back({&candidates[i], int(i) + 1, 2});
+        for (const Slot& sl : slots) std2.push_back({&sl.rec, int(sl.level) + 1, 2});
         const auto standard = runTasks(std2, so.chooseRuns, so.chooseSeed, o);
         std::vector<Task> hardTasks, easyTasks;
         std::vector<size_t> fitting;
-        for (size_t k = 0; k < pending.size(); ++k) {
-            const int n = int(pending[k]) + 1;
+        for (size_t k = 0; k < slots.size(); ++k) {
+            const size_t i = slots[k].level;
+            const int n = int(i) + 1;
             const double target = packTarget((n - 1) / consts.levelNumInPack + 1);
-            const double s = double(standard[k].wins) / std::max(1, standard[k].runs);
-            tries[pending[k]] += 1;
-            if (std::fabs(s - target) > kWindow || s < kHardMin) continue;
+            const double st = rateOf(standard[k]);
+            tries[i] += 1;
+            if (std::fabs(st - target) > kWindow || st < kHardMin) {
+                // Nothing measured on all three yet: keep the level whose Standard rate is nearest.
+                const double miss = 1e8 + std::fabs(st - target);
+                if (verdicts[i].miss >= 1e8 && miss < verdicts[i].miss) {
+                    verdicts[i] = {false, miss};
+                    levels[i] = slots[k].rec;
+                }
+                continue;
+            }
             fitting.push_back(k);
-            hardTasks.push_back({&candidates[pending[k]], n, 1});
-            easyTasks.push_back({&candidates[pending[k]], n, 3});
+            hardTasks.push_back({&slots[k].rec, n, 1});
+            easyTasks.push_back({&slots[k].rec, n, 3});
         }
         // Hard decides most choices near the bound, so it gets twice the runs.
         const auto hard = runTasks(hardTasks, 2 * so.chooseRuns, so.chooseSeed, o);
         const auto easy = runTasks(easyTasks, so.chooseRuns, so.chooseSeed, o);
-        std::vector<size_t> still;
-        std::vector<char> fitted(pending.size(), 0);
         for (size_t f = 0; f < fitting.size(); ++f) {
             const size_t k = fitting[f];
-            const size_t i = pending[k];
+            const size_t i = slots[k].level;
             const Verdict v = judgeLevel(int(i) + 1, hard[f], standard[k], easy[f]);
             if (v.miss < verdicts[i].miss) {
                 verdicts[i] = v;
-                levels[i] = candidates[i];
-                LevelBuilder::writeLevelFile(outDir, levels[i], int(i) + 1);
+                levels[i] = slots[k].rec;
             }
-            fitted[k] = v.ok;
         }
-        for (size_t k = 0; k < pending.size(); ++k) {
-            const size_t i = pending[k];
-            // Nothing measured on all three yet: keep the level whose Standard rate is nearest.
-            if (verdicts[i].miss >= 1e9 - 1) {
-                const int n = int(i) + 1;
-                const double target = packTarget((n - 1) / consts.levelNumInPack + 1);
-                const double s = double(standard[k].wins) / std::max(1, standard[k].runs);
-                const double miss = 1e8 + std::fabs(s - target);
-                if (miss < verdicts[i].miss || round == 0) {
-                    verdicts[i].miss = miss;
-                    levels[i] = candidates[i];
-                    LevelBuilder::writeLevelFile(outDir, levels[i], int(i) + 1);
-                }
-            }
-            if (!fitted[k]) still.push_back(i);
+        std::vector<size_t> still;
+        for (size_t i : pending) {
+            LevelBuilder::writeLevelFile(outDir, levels[i], int(i) + 1);
+            if (!verdicts[i].ok) still.push_back(i);
         }
         pending = std::move(still);
-        std::printf("round %d: %zu levels still to fit (%.0f s)\n", round + 1, pending.size(), seconds(t0));
+        std::printf("round %d: %zu levels still to fit (%.0f s):", round + 1, pending.size(), seconds(t0));
+        for (size_t i : pending) std::printf(" %zu", i + 1);
+        std::printf("\n");
         std::fflush(stdout);
     }
 
