@@ -343,38 +343,40 @@ int evaluateCommand(const std::string& levelsDir, const std::string& outFile,
 
 namespace {
 
-// The Standard win rate a pack should have: from 95 % in pack 1 down to 40 % in pack 8 in
-// even steps. Pack 8 stays well above a quarter because every level must also be won often
-// on Hard, and the rates the levels were chosen on do not carry over exactly to other runs.
-constexpr double kFirstPack = 0.95, kLastPack = 0.40;
-// How far a level's Standard rate may lie from its pack's target, and how often it must be won
-// on Hard (twice what the published runs must show: 3 in 20).
-constexpr double kWindow = 0.10, kHardMin = 0.35;
+// The Standard win rate a level should have: from 97 % at level 1 down to 30 % at level 240
+// in even steps, so the packs come out near 93 % and 34 %, inside the bounds the published
+// table must keep (85 % and 25 %): the rates the levels were chosen on do not carry over
+// exactly to other runs.
+constexpr double kFirstLevel = 0.97, kLastLevel = 0.30;
+// How far a level's Standard rate may lie from its target, and how often it must be won on
+// Hard (twice what the published runs must show: 3 in 20).
+constexpr double kWindow = 0.15, kHardMin = 0.30;
 
-double packTarget(int pack) {
-    const int packs = consts.packNum;
-    return kFirstPack - (kFirstPack - kLastPack) * double(pack - 1) / std::max(1, packs - 1);
+double levelTarget(int n) {
+    const int last = consts.packNum * consts.levelNumInPack;
+    return kFirstLevel - (kFirstLevel - kLastLevel) * double(n - 1) / std::max(1, last - 1);
 }
 
 struct Verdict {
     bool ok = false;
     double miss = 0;  // how far from acceptable, for keeping the nearest miss
+    double standard = 0, hard = 0;  // the rates measured
 };
 
 // Whether a level measured on the choosing runs fits its place: won often enough on Hard, no
-// difficulty below a harder one, and its Standard rate near the pack's target.
+// difficulty below a harder one, and its Standard rate near its target.
 Verdict judgeLevel(int n, const BotSummary& hard, const BotSummary& standard,
                    const BotSummary& easy) {
-    const int pack = (n - 1) / consts.levelNumInPack + 1;
-    const double target = packTarget(pack);
     const double h = double(hard.wins) / std::max(1, hard.runs);
     const double s = double(standard.wins) / std::max(1, standard.runs);
     const double e = double(easy.wins) / std::max(1, easy.runs);
     Verdict v;
+    v.standard = s;
+    v.hard = h;
     v.miss += std::max(0.0, kHardMin - h);
     // One run in 20 either way is noise the published table allows as well.
     v.miss += std::max(0.0, s - e - 0.05) + std::max(0.0, h - s - 0.05);
-    v.miss += std::max(0.0, std::fabs(s - target) - kWindow);
+    v.miss += std::max(0.0, std::fabs(s - levelTarget(n)) - kWindow);
     v.ok = v.miss == 0;
     return v;
 }
@@ -414,7 +416,7 @@ int shipCommand(const std::string& outDir, const EvaluateOptions& o, const ShipO
             LevelRecord rec;
         };
         std::vector<Slot> slots;
-        const int per = round == 0 ? 1 : std::clamp(total / int(pending.size()), 1, 6);
+        const int per = round == 0 ? 1 : std::clamp(total / int(pending.size()), 1, 8);
         for (size_t i : pending) {
             const int n = int(i) + 1;
             const auto [band, pos] = LevelBuilder::bandOf(n);
@@ -431,14 +433,14 @@ int shipCommand(const std::string& outDir, const EvaluateOptions& o, const ShipO
         for (size_t k = 0; k < slots.size(); ++k) {
             const size_t i = slots[k].level;
             const int n = int(i) + 1;
-            const double target = packTarget((n - 1) / consts.levelNumInPack + 1);
+            const double target = levelTarget(n);
             const double st = rateOf(standard[k]);
             tries[i] += 1;
             if (std::fabs(st - target) > kWindow || st < kHardMin) {
                 // Nothing measured on all three yet: keep the level whose Standard rate is nearest.
                 const double miss = 1e8 + std::fabs(st - target);
                 if (verdicts[i].miss >= 1e8 && miss < verdicts[i].miss) {
-                    verdicts[i] = {false, miss};
+                    verdicts[i] = {false, miss, st, 0};
                     levels[i] = slots[k].rec;
                 }
                 continue;
@@ -471,16 +473,54 @@ int shipCommand(const std::string& outDir, const EvaluateOptions& o, const ShipO
         std::fflush(stdout);
     }
 
+    // Within a pack the levels of one board size are put in order of their Standard rate,
+    // easiest first, so the rate falls level by level. A level file holds nothing of its
+    // number but what its pack gives a timed level (the time factor) and the booster gates, so
+    // timed levels and levels 1 to 5 stay where they are and the others move among their
+    // places. Levels never move between packs: the pack rates stay what their targets made.
+    for (int first = 1; first <= total; first += consts.levelNumInPack) {
+        const int last = std::min(total, first + consts.levelNumInPack - 1);
+        const int lastBand = LevelBuilder::bandOf(last).first;
+        for (int band = LevelBuilder::bandOf(first).first; band <= lastBand; ++band) {
+            std::vector<size_t> places;
+            for (int n = first; n <= last; ++n)
+                if (LevelBuilder::bandOf(n).first == band && n >= consts.allowRemoveBallsFromLevel &&
+                    !levels[size_t(n - 1)].hasCond(Consts::stopConds.Time))
+                    places.push_back(size_t(n - 1));
+            std::vector<size_t> order = places;
+            std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t c) {
+                if (verdicts[a].standard != verdicts[c].standard) return verdicts[a].standard > verdicts[c].standard;
+                return verdicts[a].hard > verdicts[c].hard;
+            });
+            std::vector<LevelRecord> recs;
+            std::vector<Verdict> vs;
+            for (size_t i : order) {
+                recs.push_back(levels[i]);
+                vs.push_back(verdicts[i]);
+            }
+            for (size_t k = 0; k < places.size(); ++k) {
+                levels[places[k]] = recs[k];
+                verdicts[places[k]] = vs[k];
+            }
+        }
+    }
+    for (int i = 0; i < total; ++i) LevelBuilder::writeLevelFile(outDir, levels[size_t(i)], i + 1);
+
     std::ostringstream notes;
     notes << "Chosen by `glimmerdew-levels ship` with the clock pinned at " << t0clock
           << ": every level was played " << so.chooseRuns
           << " times per difficulty on the seed " << so.chooseSeed
           << " (Hard twice as often) and made again for its place until it was won at least "
           << int(std::lround(kHardMin * 100)) << " % of the time on Hard, no difficulty more "
-          << "than one run in 20 below a harder one, and its Standard rate within " << int(std::lround(kWindow * 100))
-          << " points of its pack's target (" << int(std::lround(kFirstPack * 100))
-          << " % in pack 1 down to " << int(std::lround(kLastPack * 100))
-          << " % in pack 8). The table below is played on other seeds.\n\n";
+          << "than one run in 20 below a harder one, and its Standard rate within "
+          << int(std::lround(kWindow * 100)) << " points of its target ("
+          << int(std::lround(kFirstLevel * 100)) << " % at level 1 down to "
+          << int(std::lround(kLastLevel * 100))
+          << " % at level 240); then within each pack the levels of each board size were put "
+             "in order of their Standard rate on those runs, easiest first (timed levels, whose "
+             "limit depends on their pack, and levels 1 to 5, which come before the boosters, "
+             "stay in place). "
+             "The table below is played on other seeds.\n\n";
     int remade = 0, missed = 0;
     for (int i = 0; i < total; ++i) {
         remade += tries[size_t(i)] > 1;
