@@ -315,17 +315,17 @@ TEST(BoardModel, GoldenPlayOfAShippedLevel) {
         char kind;
         CellPos a, b;
     } script[] = {
-        {'S', {1, 1}, {2, 1}}, {'S', {1, 2}, {1, 3}}, {'P', {1, 3}, {}}, {'P', {1, 4}, {}},
-        {'S', {1, 3}, {1, 4}}, {'P', {1, 3}, {}},     {'P', {1, 3}, {}}, {'P', {1, 1}, {}},
+        {'S', {1, 2}, {2, 2}}, {'S', {2, 2}, {3, 2}}, {'S', {3, 4}, {4, 4}}, {'P', {1, 2}, {}},
+        {'P', {3, 2}, {}},     {'P', {2, 2}, {}},     {'P', {3, 2}, {}},     {'S', {1, 2}, {2, 2}},
     };
     for (const Move& mv : script) {
         auto rep = mv.kind == 'S' ? m.playSwap(mv.a, mv.b) : m.playPlacement(mv.a, rng);
         ASSERT_TRUE(rep) << mv.kind << " " << mv.a.col << "," << mv.a.row;
     }
-    EXPECT_EQ(m.hash(), 12937191705473878387ull);
-    EXPECT_EQ(m.score(), 24);
-    EXPECT_EQ(m.scoreMult(), 0);
-    EXPECT_EQ(m.steps(), 5);
-    EXPECT_EQ(m.stainsLeft(), 5);
-    EXPECT_EQ(m.queueNum(), 1);
+    EXPECT_EQ(m.hash(), 18237124039028448925ull);
+    EXPECT_EQ(m.score(), 23);
+    EXPECT_EQ(m.scoreMult(), 1);
+    EXPECT_EQ(m.steps(), 4);
+    EXPECT_EQ(m.stainsLeft(), 2);
+    EXPECT_EQ(m.queueNum(), 3);
 }
