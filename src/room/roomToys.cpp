@@ -155,6 +155,11 @@ bool RoomPage::onToyTouch(const std::weak_ptr<RoomToy>& weak, const pf::TouchEve
     if (e.phase == pf::TouchPhase::Began) {
         rt.setFocus(img, e.id);
         toy->dragging = true;
+        // A toy caught in the air stays where the finger leaves it, not where its hop began.
+        if (toy->hopping) {
+            rt.transitions().cancelAll(img);
+            toy->hopping = false;
+        }
         return true;
     }
     if (rt.focus(e.id) != img) return true;

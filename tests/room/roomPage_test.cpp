@@ -189,6 +189,19 @@ TEST_F(RoomTest, ATapHopsAndComesBackADoubleTapEditsInstead) {
     EXPECT_FLOAT_EQ(t->image->x, 400);
     EXPECT_FLOAT_EQ(t->image->y, 600);
 
+    // Caught mid-hop and dragged, it stays where it is dropped.
+    tap(400, 600);
+    rt->advance(450);
+    ASSERT_TRUE(t->hopping);
+    const pf::Vec2 air{t->image->x, t->image->y};
+    drag(air, {300, 550});
+    rt->advance(1000);
+    EXPECT_FALSE(t->hopping);
+    EXPECT_FLOAT_EQ(t->image->x, 300);
+    EXPECT_FLOAT_EQ(float(character.toys[0]->x), 300);
+    drag({300, 550}, {400, 600});
+    rt->advance(400);
+
     tap(400, 600);
     rt->advance(100);
     tap(400, 600);

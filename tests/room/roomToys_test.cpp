@@ -62,7 +62,7 @@ TEST_F(RoomToysTest, TheSameSessionComesToRestInTheSamePlaces) {
     const uint64_t first = session();
     const uint64_t second = session();
     EXPECT_EQ(first, second);
-    EXPECT_EQ(first, 0xf492e9b6de196c8bull) << std::hex << first;
+    EXPECT_EQ(first, 0xe8ae9c75a837947aull) << std::hex << first;
 }
 
 }  // namespace
