@@ -6,6 +6,7 @@
 #include "core/assetLoader.h"
 #include "core/i10l.h"
 #include "core/music.h"
+#include "economy/gameStoreView.h"
 #include "room/roomTutorial.h"
 #include "state/character.h"
 #include "ui/sceneFlow.h"
@@ -289,11 +290,13 @@ void RoomPage::onGetMore() {
 }
 
 void RoomPage::openShop() {
-    pf::OverlayOptions o;
-    o.effect = pf::SceneEffect::ZoomOutInFade;
-    o.time = 500;
-    o.isModal = true;
-    pf::rt().scenes().showOverlay(consts.gameStoreView, o);
+    StoreViewParams p;
+    // The store may answer after the room has gone: only a living room updates its coins.
+    p.onSuccessCB = [this, alive = alive()](std::optional<int>) {
+        if (alive) storeSucceeded();
+    };
+    p.onFailCB = [](std::optional<int>) {};
+    gameStoreView::open(std::move(p));
 }
 
 void RoomPage::storeSucceeded() {

@@ -11,6 +11,11 @@
 #include "core/assetLoader.h"
 #include "core/consts.h"
 #include "core/music.h"
+#include "economy/gameStore.h"
+#include "economy/gameStoreView.h"
+#include "platform/Alert.h"
+#include "platform/Analytics.h"
+#include "platform/Purchases.h"
 #include "platform/Runtime.h"
 #include "platform/Services.h"
 #include "room/roomPage.h"
@@ -33,6 +38,8 @@ public:
 
 class RoomTest : public ::testing::Test, protected support::HeadlessWorld {
 protected:
+    pf::FakePurchases* store = nullptr;
+
     void SetUp() override {
         const std::filesystem::path res = GD_TEST_RESOURCE_DIR;
         if (!std::filesystem::exists(res / "assets.json")) GTEST_SKIP() << "the resource folder is not built";
@@ -49,9 +56,16 @@ protected:
         DBManager.attach(AppState, &AppState.debug);
         DBManager.loadGame();
         pf::services().reset();
+        pf::services().setAlerts(std::make_unique<pf::FakeAlerts>());
+        pf::services().setAnalytics(std::make_unique<pf::FakeAnalytics>());
+        auto p = std::make_unique<pf::FakePurchases>();
+        store = p.get();
+        pf::services().setPurchases(std::move(p));
+        gameStore.reset();
         pf::random().setSeed(7);
 
         registerRoomPage(*rt);
+        registerGameStoreView(*rt);
         for (const std::string& name : {consts.MenuScreenName, consts.sizeSelectScreenName, std::string("plain")})
             rt->scenes().registerScene(name, [] { return std::make_unique<StubPage>(); });
         go("plain");
@@ -61,6 +75,7 @@ protected:
         if (!rt) return;
         rt->scenes().removeAll();
         music.reset();
+        gameStore.reset();
         DBManager.detach();
         AppState = AppStateRecord();
         character = ProgressRecord{};

@@ -265,6 +265,37 @@ TEST_F(RoomTest, ResizingStaysBetweenAQuarterAndOne) {
     EXPECT_FLOAT_EQ(t->image->xScale, 0.25f) << "outside edit mode the wheel leaves it alone";
 }
 
+TEST_F(RoomTest, TheShopFromTheRoomChangesTheCoinsOnlyByTheCoinsBought) {
+    gameStore.init();
+    ASSERT_TRUE(AppState.storeInitiated);
+    character.totalxp = 500;
+    place("candy2", 300, 600);
+    RoomPage* r = openRoom();
+    struct Case {
+        const char* key;
+        int64_t available;
+    };
+    int transaction = 0;
+    for (const Case& c : {Case{"puzmoreballs", 460}, Case{"coin1", 1460}}) {
+        r->onGetMore();
+        rt->advance(20);
+        auto* shop = dynamic_cast<GameStoreView*>(rt->scenes().overlay());
+        ASSERT_TRUE(shop);
+        for (const auto& row : shop->rows)
+            if (row.key == c.key) tapOn(*row.bar);
+        pf::Transaction t;
+        t.state = "purchased";
+        t.productIdentifier = gameStore.storeId(c.key);
+        t.identifier = "t" + std::to_string(++transaction);
+        ASSERT_TRUE(store->send(t));
+        EXPECT_EQ(r->availableCoins, c.available) << c.key;
+        EXPECT_EQ(r->coinText->text(), std::to_string(c.available));
+        shop->close();
+        rt->advance(GameStoreView::kEffectMs + 20);
+    }
+    EXPECT_TRUE(r->card("heart")->getItButton->isEnabled()) << "the buttons follow the new coins";
+}
+
 TEST_F(RoomTest, PlayAndBackCloseTheCurtainsThenLeaveOnce) {
     struct Way {
         void (RoomPage::*action)();
