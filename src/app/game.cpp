@@ -117,6 +117,13 @@ void wireHandlers(pf::Runtime& rt) {
     rt.setErrorHandler(onError);
 }
 
+// The lives box does not tick while the frames stop: the time away regrows lives once, however
+// many of suspend and focus loss it spanned.
+void creditTimeAway() {
+    character.updateLives(AppState.lastActivityTime);
+    AppState.lastActivityTime.reset();
+}
+
 void secondStage(pf::Runtime& rt) {
     wireHandlers(rt);
     pf::services().analytics().init(consts.analyticsKey());
@@ -266,10 +273,21 @@ void onSystem(pf::SystemEvent e) {
             if (!AppState.externalActionActive) {
                 if (!AppState.appStart) user.SilentLogin();
                 user.playCount += 1;
-                character.updateLives(AppState.lastActivityTime);
+                creditTimeAway();
                 if (startupSteps().loadRemoteData) startupSteps().loadRemoteData({});
                 logEvent(consts.analyticsEvents.sessionResume);
             }
+            AppState.externalActionActive = false;
+            break;
+        // Another window took the keyboard: the frames stop (and with them play, the clock and
+        // the sound) until it comes back, but the session goes on.
+        case pf::SystemEvent::FocusLost:
+            AppState.lastActivityTime = pf::wallClockSeconds();
+            if (!AppState.externalActionActive) DBManager.saveGame();
+            break;
+        case pf::SystemEvent::FocusGained:
+            creditTimeAway();
+            // A link or mail handed to another program is over once this window is back.
             AppState.externalActionActive = false;
             break;
         case pf::SystemEvent::Start:

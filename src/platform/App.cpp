@@ -1,7 +1,9 @@
 #include "platform/App.h"
 
 #include <SDL.h>
+#include <signal.h>
 
+#include <array>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -337,6 +339,27 @@ Json startupReport(const Runtime& rt, double mainMs) {
     return j;
 }
 
+// SIGTERM and SIGINT end the game the way closing its window does. No SA_RESTART: a script read
+// from standard input stops waiting for its next line.
+class QuitOnSignals {
+public:
+    QuitOnSignals() {
+        struct sigaction sa {};
+        sa.sa_handler = [](int) { Runtime::requestQuit(); };
+        sigemptyset(&sa.sa_mask);
+        for (size_t i = 0; i < kSignals.size(); ++i) sigaction(kSignals[i], &sa, &m_old[i]);
+    }
+    ~QuitOnSignals() {
+        for (size_t i = 0; i < kSignals.size(); ++i) sigaction(kSignals[i], &m_old[i], nullptr);
+    }
+    QuitOnSignals(const QuitOnSignals&) = delete;
+    QuitOnSignals& operator=(const QuitOnSignals&) = delete;
+
+private:
+    static constexpr std::array<int, 2> kSignals{SIGTERM, SIGINT};
+    std::array<struct sigaction, 2> m_old{};
+};
+
 bool haveDisplay() {
     const char* x = std::getenv("DISPLAY");
     const char* w = std::getenv("WAYLAND_DISPLAY");
@@ -395,6 +418,7 @@ int runApp(int argc, char** argv, const AppHooks& hooks) {
         if (!def.headless && !runtime.renderer()) return 1;
         // Dialogs must see Enter and Escape before the game's back-key handler does.
         services().bind();
+        QuitOnSignals signals;
         if (hooks.start) guarded([&] { hooks.start(runtime); });
         if (!o.frameReport.empty()) runtime.setFrameRecording(true);
         if (o.draw) runtime.setDrawEachFrame(true);
@@ -408,6 +432,8 @@ int runApp(int argc, char** argv, const AppHooks& hooks) {
         } else {
             status = runtime.runLoop();
         }
+        // A script that ran out of lines ends the game too, through the same exit.
+        if (!runtime.quitting()) runtime.quit(status);
         if (!o.frameReport.empty() && !writeJson(o.frameReport, frameReport(runtime.frameSamples()))) status = 1;
         if (!o.startupReport.empty() && !writeJson(o.startupReport, startupReport(runtime, mainMs))) status = 1;
     }

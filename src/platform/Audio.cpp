@@ -543,15 +543,20 @@ void Audio::finished(int channel, uint64_t generation) {
 
 void Audio::onSystem(int event) {
     const auto e = SystemEvent(event);
-    if (e == SystemEvent::Suspend) {
+    if (e == SystemEvent::Suspend || e == SystemEvent::FocusLost) {
         for (int c = 1; c <= channelCount(); ++c) {
             if (!isPlaying(c)) continue;
             pause(c);
             m_channels[size_t(c - 1)].pausedBySuspend = true;
         }
-    } else if (e == SystemEvent::Resume) {
-        for (int c = 1; c <= channelCount(); ++c)
-            if (m_channels[size_t(c - 1)].pausedBySuspend) resume(c);
+    } else if ((e == SystemEvent::Resume || e == SystemEvent::FocusGained) && !m_rt.isFrozen()) {
+        // Sound comes back only when the window is both shown and focused again.
+        for (int c = 1; c <= channelCount(); ++c) {
+            auto& ch = m_channels[size_t(c - 1)];
+            if (!ch.pausedBySuspend) continue;
+            ch.pausedBySuspend = false;
+            resume(c);
+        }
     }
 }
 

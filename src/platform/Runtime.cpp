@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -21,6 +22,8 @@ namespace pf {
 
 namespace {
 Runtime* g_current = nullptr;
+// Set by a signal handler, taken on the event thread.
+volatile std::sig_atomic_t g_quitRequested = 0;
 
 std::string tempRoot() {
     const char* t = std::getenv("TMPDIR");
@@ -193,6 +196,7 @@ void Runtime::stepTo(double t) {
         m_started = true;
         injectSystem(SystemEvent::Start);
     }
+    takeQuitRequest();
     runPosted();
     if (!m_def.headless) pumpEvents();
     m_timers.update(m_now);
@@ -260,8 +264,9 @@ void Runtime::runFor(double ms) {
     }
     auto since = [&](Uint64 from) { return double(SDL_GetPerformanceCounter() - from) * 1000.0 / freq; };
     while (!m_quit && (ms < 0 || since(start) < ms)) {
-        if (m_suspended) {
+        if (isFrozen()) {
             SDL_WaitEventTimeout(nullptr, 100);
+            takeQuitRequest();
             pumpEvents();
             runPosted();
             m_liveLast = SDL_GetPerformanceCounter();
@@ -280,8 +285,20 @@ void Runtime::runFor(double ms) {
 }
 
 void Runtime::quit(int status) {
-    m_quit = true;
     m_status = status;
+    if (m_quit) return;
+    m_quit = true;
+    // Whatever ends the app (the back key, the window's close, a signal, a script's quit),
+    // the game hears of it once, in time to save.
+    injectSystem(SystemEvent::Exit);
+}
+
+void Runtime::requestQuit() { g_quitRequested = 1; }
+
+void Runtime::takeQuitRequest() {
+    if (!g_quitRequested) return;
+    g_quitRequested = 0;
+    quit(m_status);
 }
 
 ListenerId Runtime::addFrameListener(std::function<void(double)> fn) {

@@ -99,7 +99,10 @@ public:
     int runLoop();
     // The live loop for `ms` of real time (or until quit); a window's script waits this way.
     void runFor(double ms);
+    // Ends the loop; the first call sends SystemEvent::Exit to the listeners.
     void quit(int status = 0);
+    // Async-signal-safe: the current runtime quits at the start of its next frame.
+    static void requestQuit();
     bool quitting() const { return m_quit; }
 
     // --- subsystems
@@ -184,6 +187,10 @@ public:
     const Group& root() const { return *m_root; }
     // Between a Suspend and the next Resume.
     bool isSuspended() const { return m_suspended; }
+    // Between a FocusLost and the next FocusGained.
+    bool hasFocus() const { return m_focused; }
+    // The live loop steps no frames while suspended or unfocused (it repaints when uncovered).
+    bool isFrozen() const { return m_suspended || !m_focused; }
     // Draws the tree now (into the window or the off-screen picture); false without a renderer.
     bool drawNow();
 
@@ -208,6 +215,7 @@ private:
     void stepTo(double t);
     void runPosted();
     void pumpEvents();
+    void takeQuitRequest();
     void handleSdlEvent(const SDL_Event& ev);
     bool ensureRenderer();
     std::shared_ptr<Texture> loadSheetTexture(const std::string& file);
@@ -224,6 +232,7 @@ private:
     bool m_multitouch = true;
     bool m_started = false;
     bool m_suspended = false;
+    bool m_focused = true;
     bool m_mouseDown = false;
     int m_errors = 0;
     std::string m_lastError;

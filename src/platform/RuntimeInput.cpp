@@ -60,18 +60,28 @@ void Runtime::handleSdlEvent(const SDL_Event& ev) {
     };
     switch (ev.type) {
     case SDL_QUIT:
-        injectSystem(SystemEvent::Exit);
         quit(m_status);
         break;
     case SDL_WINDOWEVENT:
         switch (ev.window.event) {
         case SDL_WINDOWEVENT_FOCUS_LOST:
-        case SDL_WINDOWEVENT_MINIMIZED:
-            if (!m_suspended) injectSystem(SystemEvent::Suspend);
+            if (m_focused) injectSystem(SystemEvent::FocusLost);
             break;
         case SDL_WINDOWEVENT_FOCUS_GAINED:
+            if (!m_focused) injectSystem(SystemEvent::FocusGained);
+            break;
+        case SDL_WINDOWEVENT_MINIMIZED:
+        case SDL_WINDOWEVENT_HIDDEN:
+            if (!m_suspended) injectSystem(SystemEvent::Suspend);
+            break;
         case SDL_WINDOWEVENT_RESTORED:
+        case SDL_WINDOWEVENT_SHOWN:
             if (m_suspended) injectSystem(SystemEvent::Resume);
+            break;
+        case SDL_WINDOWEVENT_EXPOSED:
+            // Frozen frames are not stepped, so nothing else would paint over what another
+            // window left on this one.
+            if (isFrozen()) drawNow();
             break;
         default: break;
         }
@@ -231,10 +241,7 @@ void Runtime::injectKey(const std::string& keyName, KeyPhase phase, bool alt) {
         if (handled) break;
     }
     // The system's own back action ends the app, as on a phone.
-    if (!handled && keyName == "back" && phase == KeyPhase::Up) {
-        injectSystem(SystemEvent::Exit);
-        quit(m_status);
-    }
+    if (!handled && keyName == "back" && phase == KeyPhase::Up) quit(m_status);
 }
 
 void Runtime::injectWheel(float x, float y, float dy) {
@@ -254,6 +261,8 @@ void Runtime::injectWheel(float x, float y, float dy) {
 void Runtime::injectSystem(SystemEvent e) {
     if (e == SystemEvent::Suspend) m_suspended = true;
     if (e == SystemEvent::Resume) m_suspended = false;
+    if (e == SystemEvent::FocusLost) m_focused = false;
+    if (e == SystemEvent::FocusGained) m_focused = true;
     for (auto& [id, fn] : m_system_l.snapshot())
         if (m_system_l.has(id)) runGuarded([&] { fn(e); });
 }

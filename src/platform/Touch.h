@@ -35,7 +35,9 @@ struct KeyEvent {
     bool alt = false, ctrl = false, shift = false;
 };
 
-// Operating-system lifecycle events.
-enum class SystemEvent { Start, Suspend, Resume, Exit };
+// Operating-system lifecycle events. On a desktop, Suspend and Resume are the window being
+// minimised or hidden and shown again; FocusLost and FocusGained are another window taking the
+// keyboard (Alt+Tab) and giving it back: a pause, not a new session.
+enum class SystemEvent { Start, Suspend, Resume, Exit, FocusLost, FocusGained };
 
 }  // namespace pf

@@ -68,9 +68,9 @@ void GamePause(bool pause) {
 }
 
 void exitGame() {
-    // Ending the app from the menu is an exit like closing the window: the game saves, so the
-    // choices made since the last save (difficulty, numbers on candies) are not lost.
-    if (pf::Runtime* rt = pf::Runtime::current()) rt->injectSystem(pf::SystemEvent::Exit);
+    // Ending the app from the menu is an exit like closing the window: quitting sends the exit
+    // event once, so the game saves the choices made since the last save (difficulty, numbers on
+    // candies) and the life lost since.
     pf::exitApp(0);
 }
 

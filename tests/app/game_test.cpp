@@ -9,6 +9,8 @@
 #include "core/consts.h"
 #include "economy/gameStoreView.h"
 #include "economy/specialOffers.h"
+#include "platform/Analytics.h"
+#include "platform/Links.h"
 #include "platform/Services.h"
 #include "platform/Storage.h"
 #include "platform/Web.h"
@@ -127,6 +129,45 @@ TEST_F(GameFlowTest, EndingTheAppFromTheMenuSavesWhatChangedSinceTheLastSave) {
     EXPECT_TRUE(AppState.showNumbers);
 }
 
+TEST(GameExitTest, EveryWayTheGameEndsSavesAndLogsTheExitOnce) {
+    struct Case {
+        const char* name;
+        std::function<void(pf::Runtime&)> end;
+    };
+    const Case cases[] = {
+        {"back key on the menu", [](pf::Runtime& r) { r.injectKey("back", pf::KeyPhase::Up); }},
+        {"exit()", [](pf::Runtime&) { exitGame(); }},
+        {"script quit", [](pf::Runtime& r) { r.quit(0); }},
+        {"signal", [](pf::Runtime&) { pf::Runtime::requestQuit(); }},
+    };
+    for (const Case& c : cases) {
+        startupSteps() = {};
+        testenv::Env world;
+        pf::services().reset();
+        auto analytics = std::make_unique<pf::FakeAnalytics>();
+        pf::FakeAnalytics* log = analytics.get();
+        pf::services().setAnalytics(std::move(analytics));
+        game::start(*world.rt);
+        world.rt->advance(150);
+        ASSERT_EQ(world.rt->scenes().currentSceneName(), "menu") << c.name;
+        const int plays = user.playCount;
+        character.lives = 5;
+        std::filesystem::remove(DBManager.filePath());
+        c.end(*world.rt);
+        world.rt->advance(40);
+        EXPECT_TRUE(world.rt->quitting()) << c.name;
+        const auto saved = pf::Storage::readJson(DBManager.filePath());
+        ASSERT_TRUE(saved.has_value()) << c.name;
+        EXPECT_EQ((*saved)["characterLives"], 5) << c.name;
+        EXPECT_EQ((*saved)["userPlayCount"], plays) << c.name;
+        const auto names = log->names();
+        EXPECT_EQ(std::count(names.begin(), names.end(), "Session Exit"), 1) << c.name;
+        DBManager.detach();
+        pf::services().reset();
+        startupSteps() = {};
+    }
+}
+
 TEST_F(GameFlowTest, BackOnTheMenuWithAnOverlayGoesToTheMenuAgain) {
     toMenu();
     AppState.currentScene.as<GameScene>()->overlayShowing = true;
@@ -207,6 +248,35 @@ TEST_F(GameFlowTest, AnExternalActionSuspendNeitherSavesNorCountsAPlay) {
     EXPECT_EQ(user.playCount, plays + 1);
     EXPECT_EQ(remoteLoads, 2);
     EXPECT_FALSE(pendingFetch) << "a fetch at resume passes no callback";
+}
+
+TEST_F(GameFlowTest, AFocusSwitchSavesAndCreditsTimeAwayButIsNoNewSession) {
+    toMenu();
+    constexpr int64_t kT0 = 1'900'000'000;
+    pf::setWallClockOverride(kT0);
+    const int plays = user.playCount;
+    character.lives = 5;
+    character.timeToLife = 100;
+    std::filesystem::remove(saveFile());
+    for (int i = 0; i < 3; ++i) {
+        env.rt->injectSystem(pf::SystemEvent::FocusLost);
+        EXPECT_TRUE(std::filesystem::exists(saveFile()));
+        env.rt->injectSystem(pf::SystemEvent::FocusGained);
+    }
+    EXPECT_EQ(user.playCount, plays);
+    EXPECT_EQ(remoteLoads, 1);
+
+    // Minimised after a focus loss, away 250 s: one life back, counted once.
+    env.rt->injectSystem(pf::SystemEvent::FocusLost);
+    env.rt->injectSystem(pf::SystemEvent::Suspend);
+    pf::setWallClockOverride(kT0 + 250);
+    env.rt->injectSystem(pf::SystemEvent::Resume);
+    env.rt->injectSystem(pf::SystemEvent::FocusGained);
+    EXPECT_EQ(user.playCount, plays + 1);
+    EXPECT_EQ(remoteLoads, 2);
+    EXPECT_EQ(character.lives, 6);
+    EXPECT_EQ(character.timeToLife, consts.timeToLife - 150);
+    pf::setWallClockOverride(std::nullopt);
 }
 
 TEST_F(GameFlowTest, SpecialOfferPlayCounts) {

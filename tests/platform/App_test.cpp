@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <fstream>
 
 #include "platform/Storage.h"
@@ -105,6 +106,37 @@ TEST_F(ScriptTest, UnhandledBackKeyEndsTheScriptLikeTheSystemBackAction) {
     EXPECT_EQ(run(script("back.txt", "key back\ndump " + out + "\n")), 0);
     EXPECT_TRUE(exited);
     EXPECT_FALSE(Storage::exists(out));
+}
+
+TEST_F(ScriptTest, EveryWayOutOfAScriptRunSendsOneExitEvent) {
+    struct Case {
+        const char* name;
+        const char* text;
+    };
+    // A signal arrives mid-run; the rest of the script is never read.
+    hooks.command = [](const std::string& line, std::string&) {
+        if (line != "term") return false;
+        std::raise(SIGTERM);
+        return true;
+    };
+    for (const Case& c : {Case{"quit", "wait 10\nquit\nwait 10\n"}, Case{"end", "wait 10\n"},
+                          Case{"sigterm", "wait 10\nterm\nwait 10\ndump NEVER\n"}}) {
+        int exits = 0;
+        bool quitting = false;
+        hooks.start = [&](Runtime& r) {
+            r.addSystemListener([&](SystemEvent e) {
+                exits += e == SystemEvent::Exit;
+                quitting = r.quitting();
+            });
+        };
+        const std::string never = dir + "/never_" + c.name + ".json";
+        std::string text = c.text;
+        if (auto at = text.find("NEVER"); at != std::string::npos) text.replace(at, 5, never);
+        EXPECT_EQ(run(script(std::string(c.name) + ".txt", text)), 0) << c.name;
+        EXPECT_EQ(exits, 1) << c.name;
+        EXPECT_TRUE(quitting) << c.name;
+        EXPECT_FALSE(Storage::exists(never)) << c.name;
+    }
 }
 
 }  // namespace

@@ -131,6 +131,43 @@ TEST(RuntimeTest, UnhandledBackKeyEndsTheAppWithAnExitEvent) {
     EXPECT_TRUE(runtime.quitting());
 }
 
+TEST(RuntimeTest, FocusAndSuspendAreTrackedApartAndEitherFreezesTheLiveLoop) {
+    Runtime runtime{test::headlessDef()};
+    EXPECT_TRUE(runtime.hasFocus());
+    EXPECT_FALSE(runtime.isFrozen());
+    runtime.injectSystem(SystemEvent::FocusLost);
+    EXPECT_FALSE(runtime.hasFocus());
+    EXPECT_FALSE(runtime.isSuspended());
+    EXPECT_TRUE(runtime.isFrozen());
+    runtime.injectSystem(SystemEvent::Suspend);
+    runtime.injectSystem(SystemEvent::FocusGained);
+    EXPECT_TRUE(runtime.isFrozen()) << "still minimised";
+    runtime.injectSystem(SystemEvent::Resume);
+    EXPECT_FALSE(runtime.isFrozen());
+}
+
+TEST(RuntimeTest, QuitSendsTheExitEventOnceWhoeverCallsIt) {
+    Runtime runtime{test::headlessDef()};
+    int exits = 0;
+    runtime.addSystemListener([&](SystemEvent e) { exits += e == SystemEvent::Exit; });
+    runtime.quit(3);
+    runtime.injectKey("back", KeyPhase::Up);
+    runtime.quit(4);
+    EXPECT_EQ(exits, 1);
+    EXPECT_TRUE(runtime.quitting());
+}
+
+TEST(RuntimeTest, AQuitRequestedFromASignalIsTakenInTheNextFrame) {
+    Runtime runtime{test::headlessDef()};
+    int exits = 0;
+    runtime.addSystemListener([&](SystemEvent e) { exits += e == SystemEvent::Exit; });
+    Runtime::requestQuit();
+    EXPECT_FALSE(runtime.quitting());
+    runtime.advance(20);
+    EXPECT_TRUE(runtime.quitting());
+    EXPECT_EQ(exits, 1);
+}
+
 TEST(RuntimeTest, FoldersAreMadeAndSeedIsApplied) {
     RuntimeDef d = test::headlessDef();
     d.seed = 42;

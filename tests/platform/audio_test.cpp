@@ -209,6 +209,19 @@ TEST_F(AudioTest, SuspendPausesAndResumeContinuesWhereItWas) {
     EXPECT_FALSE(audio->otherAudioIsPlaying());
 }
 
+TEST_F(AudioTest, FocusLossPausesUntilTheWindowIsBothShownAndFocused) {
+    auto s = audio->loadSound("short.wav");
+    audio->play(s, on(5));
+    rt->advance(100);
+    rt->injectSystem(pf::SystemEvent::FocusLost);
+    EXPECT_TRUE(audio->isPaused(5));
+    rt->injectSystem(pf::SystemEvent::Suspend);
+    rt->injectSystem(pf::SystemEvent::Resume);
+    EXPECT_TRUE(audio->isPaused(5)) << "shown again, but another window still has the keyboard";
+    rt->injectSystem(pf::SystemEvent::FocusGained);
+    EXPECT_TRUE(audio->isPlaying(5));
+}
+
 // The desktop backend on SDL's dummy driver: sounds decode fully to chunks, so their length
 // is known and every channel can carry one.
 TEST(AudioMixer, DecodesTracksIntoChunksWhenADeviceOpens) {
