@@ -64,6 +64,9 @@ struct AppStateRecord : SavedSettings {
     double SFXVolume = 1;
 
     int activitiesPlayedInSession = 0;
+    // The review question has been put in this run: the details page and the level end page
+    // would otherwise both ask at the same play count, and again on every details page.
+    bool reviewAskedThisRun = false;
     bool externalActionActive = false;
     bool storeInitiated = false;
     std::optional<int64_t> lastActivityTime;  // seconds since the epoch at the last suspend

@@ -65,6 +65,11 @@ public:
     ButtonPtr removeBallsNumText, addBallsNumText;
     std::shared_ptr<pf::BitmapText> queueNumText;
     bool popupLive = false;
+    // The open move or time offer, closed unanswered when the level is decided.
+    std::weak_ptr<pf::Group> limitOffer;
+    // The clock ran out during a move: its offer comes when the move has settled.
+    bool timeOfferWaiting = false;
+    int timeBought = 0;  // seconds bought during play, on top of data.maxTimeLimit
     bool removeBallAction = false;
     pf::GroupPtr addBallPopupGrp;
     bool actionRunning = false, actionTriggered = false;
@@ -120,6 +125,7 @@ public:
     void offerMoreMoves();
     void offerMoreTime();
     void setPopupLive(bool flag);
+    void closeLimitOffer();
     void armRemoveCandy();
     void showAddCandyPopup();
     void closeAddCandyPopup();

@@ -130,16 +130,32 @@ bool limitReached(const Scene1& s) {
     return s.data.maxTimeLimit && AppState.hud && AppState.hud->GetTime() <= 0;
 }
 
-void addTime(Scene1&, std::optional<int> v) {
+void addTime(Scene1& s, std::optional<int> v) {
+    s.timeBought += v.value_or(0);
     if (AppState.hud) AppState.hud->UpdateTimerDuration(v.value_or(0));
+}
+
+void offerMore(Scene1& scene, Offer offer, const std::string& product, Answer grant);
+
+// The offer of whichever limit stands at 0 (moves first): both limits run out on a level with
+// both, in either order, and play may only go on once both are above 0 again.
+void offerReachedLimit(Scene1& s) {
+    if (s.steps() && *s.steps() <= 0) offerMore(s, Offer::MoreMoves, "puzmoreactions", addMoves);
+    else offerMore(s, Offer::MoreTime, "puzmoretime", addTime);
 }
 
 // Buys more moves or time: a purchase that goes through adds it, one that fails also ends the
 // level when `failEndsLevel` (the limit has already run out).
 void buyMore(Scene1& scene, const std::string& product, Answer grant, bool failEndsLevel) {
     gameStore.purchase(product, answer(scene, [grant](Scene1& s, std::optional<int> v) {
-                           s.setPopupLive(false);
                            grant(s, v);
+                           if (s.levelEnded() || !limitReached(s)) {
+                               s.setPopupLive(false);
+                               return;
+                           }
+                           // Still paused: the other limit's offer follows at once.
+                           s.popupLive = false;
+                           offerReachedLimit(s);
                        }),
                        answer(scene, [failEndsLevel](Scene1& s, std::optional<int>) {
                            s.setPopupLive(false);
@@ -150,7 +166,7 @@ void buyMore(Scene1& scene, const std::string& product, Answer grant, bool failE
 // The offer once a limit has run out: buying goes on with the level, refusing ends it.
 void offerMore(Scene1& scene, Offer offer, const std::string& product, Answer grant) {
     if (scene.popupLive || scene.levelEnded()) return;
-    scene1Boosters::openOffer(
+    scene.limitOffer = scene1Boosters::openOffer(
         offer, action(scene, [product, grant](Scene1& s) { buyMore(s, product, grant, true); }),
         action(scene, [](Scene1& s) {
             s.setPopupLive(false);
@@ -160,6 +176,16 @@ void offerMore(Scene1& scene, Offer offer, const std::string& product, Answer gr
 }
 
 }  // namespace
+
+void Scene1::closeLimitOffer() {
+    if (auto box = limitOffer.lock()) {
+        box->removeSelf();
+        // The box is gone without an answer: nothing was bought, and play stays paused.
+        popupLive = false;
+    }
+    limitOffer.reset();
+    timeOfferWaiting = false;
+}
 
 void Scene1::setPopupLive(bool flag) {
     if (popupLive == flag) return;
@@ -373,6 +399,11 @@ void Scene1::offerMoreMoves() {
 }
 
 void Scene1::offerMoreTime() {
+    // The removals of the move under way may still win the level: the offer waits for them.
+    if (actionRunning) {
+        timeOfferWaiting = true;
+        return;
+    }
     offerMore(*this, Offer::MoreTime, "puzmoretime", addTime);
 }
 

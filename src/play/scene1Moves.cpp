@@ -212,6 +212,10 @@ void Scene1::finishStep(StepType type) {
 void Scene1::endAction() {
     if (!levelCleared() && steps() && *steps() == 0) after(kOfferDelay, [this] { offerMoreMoves(); });
     actionRunning = false;
+    if (timeOfferWaiting) {
+        timeOfferWaiting = false;
+        if (!levelEnded()) after(kOfferDelay, [this] { offerMoreTime(); });
+    }
 }
 
 int Scene1::removeGroups() {
@@ -317,6 +321,8 @@ void Scene1::scoreGroup(int value) {
 }
 
 void Scene1::clearLevel() {
+    // A decided level sells nothing more.
+    closeLimitOffer();
     music.playEventSound("mess");
     GamePause(true);
     double delay = BoardModel::kFirstRemovalDelay;
@@ -330,6 +336,7 @@ void Scene1::clearLevel() {
 void Scene1::finishLevel() {
     if (m_finishing) return;
     m_finishing = true;
+    closeLimitOffer();
     model->finishLevel();
     GamePause(true);
     if (AppState.hud) AppState.hud->DeactivateTimer();

@@ -75,11 +75,17 @@ pf::GroupPtr offerLifeRefill(std::function<void()> answered, std::function<void(
 }
 
 bool reviewAnswerOpen() {
+    if (AppState.reviewAskedThisRun) return false;
     return AppState.askReviewResponse == consts.reviewResponse.None ||
            AppState.askReviewResponse == consts.reviewResponse.Delay;
 }
 
 void showReviewRequest(bool markExternal, std::function<void()> closed) {
+    if (AppState.reviewAskedThisRun) {
+        if (closed) closed();
+        return;
+    }
+    AppState.reviewAskedThisRun = true;
     pf::AlertDef a;
     a.title = i10l.getString("gameName");
     a.message = i10l.getString("reviewRequestDesc");

@@ -1,5 +1,7 @@
 #include "screens/levelEnd.h"
 
+#include <algorithm>
+
 #include "app/AppState.h"
 #include "core/assetLoader.h"
 #include "core/consts.h"
@@ -55,6 +57,7 @@ std::optional<LevelOutcome> LevelEnd::readGameScene() {
     o.steps = game->steps();
     o.stepsLimit = game->data.stepsLimit;
     o.maxTimeLimit = game->data.maxTimeLimit;
+    o.timeBought = game->timeBought;
     o.queueNum = game->queueNum();
     return o;
 }
@@ -79,8 +82,10 @@ void LevelEnd::create(const pf::SceneParams& params) {
         music.playFailureEventSound();
         if (outcome.moved) {
             titleKey = "levelEndFail";
-            if (character.lives == user.getLives() && AppState.hud) AppState.hud->StartLivesTimer();
+            const bool wasFull = character.lives == user.getLives();
             character.removeLife();
+            // Started after the loss, so its first tick at once takes the first second.
+            if (wasFull && AppState.hud) AppState.hud->StartLivesTimer();
             lifeTaken = true;
         }
     }
@@ -101,7 +106,9 @@ void LevelEnd::create(const pf::SceneParams& params) {
     if (outcome.won) {
         std::optional<int> movesUsed, timeUsed;
         if (outcome.stepsLimit && outcome.steps) movesUsed = *outcome.stepsLimit - *outcome.steps;
-        if (outcome.maxTimeLimit) timeUsed = *outcome.maxTimeLimit - (AppState.hud ? AppState.hud->GetTime() : 0);
+        // The time really played: bought seconds lengthen the limit, they are not time taken back.
+        if (outcome.maxTimeLimit)
+            timeUsed = std::max(0, *outcome.maxTimeLimit + outcome.timeBought - (AppState.hud ? AppState.hud->GetTime() : 0));
         const GameResult r = character.updateGameResults(outcome.score, movesUsed, timeUsed, outcome.queueNum);
         newRecord = r.newRecord;
         gain = r.gain;

@@ -22,6 +22,7 @@ struct LevelOutcome {
     std::optional<int> steps;          // moves left, with a move limit
     std::optional<int> stepsLimit;     // raised by bought moves
     std::optional<int> maxTimeLimit;   // seconds
+    int timeBought = 0;                // seconds added by purchases during play
     int queueNum = 0;                  // candies left in the queue
 };
 

@@ -334,6 +334,7 @@ TEST_F(BoostersTest, MoreTimeOfferAtZero) {
             answer("purchased");
             EXPECT_EQ(AppState.hud->GetTime(), 30);
             EXPECT_EQ(s->data.maxTimeLimit, 3);
+            EXPECT_EQ(s->timeBought, 30) << "the limit grows; the time used is not taken back";
             EXPECT_FALSE(AppState.pause);
             env.fine(1000);
             EXPECT_EQ(AppState.hud->GetTime(), 29) << "the clock runs again";
@@ -342,6 +343,83 @@ TEST_F(BoostersTest, MoreTimeOfferAtZero) {
         EXPECT_EQ(s->levelEnded(), ended);
         EXPECT_EQ(LevelEndProbe::entered, ended ? 1 : 0);
     }
+}
+
+TEST_F(BoostersTest, TwoLimitsAtZeroEndTheLevelOrGoOnWithBothAboveZero) {
+    struct Case {
+        const char* name;
+        std::vector<std::pair<const char*, const char*>> answers;  // offer key, store outcome
+        bool ended;
+    };
+    const Case cases[] = {
+        {"both bought", {{"enter", "purchased"}, {"enter", "purchased"}}, false},
+        {"moves bought, time declined", {{"enter", "purchased"}, {"back", nullptr}}, true},
+        {"moves bought, time failed", {{"enter", "purchased"}, {"enter", "cancelled"}}, true},
+        {"moves declined", {{"back", nullptr}}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LevelRecord level = makeLevel(kBoard);
+        level.stepsLimit = 1;
+        level.maxTimeLimit = 3;
+        start(level);
+        placeOnce();  // the last move, during which the clock runs out too
+        env.fine(300);
+        ASSERT_EQ(*s->steps(), 0);
+        ASSERT_EQ(AppState.hud->GetTime(), 0);
+        for (const auto& [offerKey, outcome] : c.answers) {
+            ASSERT_TRUE(s->popupLive) << "every limit at 0 is offered in turn";
+            key(offerKey);
+            if (outcome) answer(outcome);
+            env.fine(300);
+        }
+        env.fine(1000);
+        EXPECT_EQ(s->levelEnded(), c.ended);
+        if (!c.ended) {
+            EXPECT_FALSE(s->popupLive);
+            EXPECT_GT(*s->steps(), 0);
+            EXPECT_GT(AppState.hud->GetTime(), 0);
+            EXPECT_FALSE(AppState.pause) << "play and the clock go on";
+        }
+        EXPECT_EQ(offersOpened(), int(c.answers.size()));
+        analytics->events.clear();
+    }
+}
+
+TEST_F(BoostersTest, TheClockRunningOutDuringAWinningMoveOffersNothing) {
+    LevelRecord level = makeLevel({"1121", "3...", "3..."});
+    level.minScoreLimit = 3;
+    level.stepsLimit.reset();
+    level.maxTimeLimit = 3;
+    start(level);
+    while (AppState.hud->GetTime() > 1) env.fine(1);
+    env.fine(700);  // the clock reaches 0 300 ms into the move, the win comes at 603 ms
+    env.swipe(s->geo.cellCentre(3, 1), s->geo.cellCentre(4, 1));
+    env.fine(310);
+    ASSERT_EQ(AppState.hud->GetTime(), 0);
+    env.fine(3000);
+    EXPECT_TRUE(s->levelCleared());
+    EXPECT_EQ(offersOpened(), 0);
+    EXPECT_FALSE(utils::modalBoxOpen());
+    EXPECT_TRUE(store->purchased.empty());
+    EXPECT_EQ(LevelEndProbe::entered, 1);
+}
+
+TEST_F(BoostersTest, AnOpenLimitOfferClosesUnansweredWhenTheLevelIsDecided) {
+    LevelRecord level = makeLevel(kBoard);
+    level.stepsLimit.reset();
+    level.maxTimeLimit = 3;
+    start(level);
+    env.fine(1300);
+    ASSERT_TRUE(s->popupLive);
+    ASSERT_TRUE(utils::modalBoxOpen());
+    s->finishLevel();
+    EXPECT_FALSE(utils::modalBoxOpen());
+    EXPECT_FALSE(s->popupLive);
+    key("enter");
+    EXPECT_TRUE(store->purchased.empty()) << "nothing is charged";
+    env.fine(1000);
+    EXPECT_EQ(LevelEndProbe::entered, 1);
 }
 
 TEST_F(BoostersTest, NoMoreMovesOfferWhileTheAddCandyPopupIsUp) {

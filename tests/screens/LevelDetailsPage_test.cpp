@@ -108,6 +108,7 @@ TEST_F(LevelDetailsTest, TheReviewIsAskedOnItsPlayCounts) {
                  {20, consts.reviewResponse.Decline, false}};
     for (const auto& c : cases) {
         go("plain");
+        AppState.reviewAskedThisRun = false;  // each case is a run of its own
         user.playCount = c.playCount;
         AppState.askReviewResponse = c.answer;
         const size_t before = alerts->shown.size();
@@ -118,6 +119,20 @@ TEST_F(LevelDetailsTest, TheReviewIsAskedOnItsPlayCounts) {
         EXPECT_EQ(alerts->shown.size(), before + (c.asked ? 1 : 0)) << c.playCount << " / " << c.answer;
         if (c.asked) alerts->answer(0);
     }
+}
+
+TEST_F(LevelDetailsTest, TheReviewIsAskedAtMostOncePerRun) {
+    user.playCount = 20;
+    open();
+    rt->advance(110);
+    ASSERT_TRUE(alerts->answer(consts.reviewResponse.Delay));
+    for (int visit = 0; visit < 3; ++visit) {
+        go("plain");
+        open();
+        rt->advance(110);
+        EXPECT_FALSE(alerts->isShowing()) << "visit " << visit;
+    }
+    EXPECT_FALSE(levelFlow::reviewAnswerOpen()) << "the level end page does not wait for one either";
 }
 
 TEST_F(LevelDetailsTest, TheReviewAnswerIsStored) {

@@ -74,6 +74,25 @@ TEST_F(LevelEndTest, AWinRecordsTheResultAndCreditsTheGainAfter500ms) {
     EXPECT_EQ(p->gain, 20);
 }
 
+TEST_F(LevelEndTest, TheTimeUsedIsTheTimePlayedWhateverWasBought) {
+    const struct {
+        int limit, bought, left, used;
+    } cases[] = {{60, 0, 20, 40}, {60, 30, 50, 40}, {60, 120, 175, 5}, {10, 30, 45, 0}};
+    for (const auto& c : cases) {
+        go("plain");
+        character.ResetActivity();
+        LevelOutcome o = won(100);
+        o.maxTimeLimit = c.limit;
+        o.timeBought = c.bought;
+        if (!AppState.hud) AppState.hud = Hud::Init();
+        AppState.hud->InitTimerDuration(c.left);
+        open(o);
+        const BestResult& best = character.bestResults["pack" + std::to_string(character.GetPack())]
+                                                      ["L" + std::to_string(character.GetGame())];
+        EXPECT_EQ(best.time, c.used) << c.limit << " + " << c.bought << " - " << c.left;
+    }
+}
+
 TEST_F(LevelEndTest, LivesAreTakenOnlyAfterAMove) {
     auto* p = open(lost(false));
     EXPECT_EQ(p->titleKey, "levelEndQuit");
@@ -84,6 +103,10 @@ TEST_F(LevelEndTest, LivesAreTakenOnlyAfterAMove) {
     EXPECT_EQ(p->titleKey, "levelEndFail");
     EXPECT_EQ(character.lives, 7);
     EXPECT_TRUE(AppState.hud->heartBox->timerRunning()) << "the countdown starts when a full box loses a life";
+    const HeartBox& box = *AppState.hud->heartBox;
+    EXPECT_EQ(box.minuteField->text() + ":" + box.secondField->text(), "29:59") << "the first second goes at once";
+    rt->advance(1000);
+    EXPECT_EQ(character.timeToLife, consts.timeToLife - 2) << "so the life comes back 30 minutes after the loss";
 }
 
 TEST_F(LevelEndTest, AgainWithoutLivesOffersTheRefill) {
@@ -136,6 +159,21 @@ TEST_F(LevelEndTest, NextMovesToTheNextLevelAndAPackEndToTheNextPack) {
     EXPECT_EQ(scene(), consts.LevelDetailsPage);
     EXPECT_EQ(character.GetPack(), 4);
     EXPECT_EQ(character.GetGame(), 1);
+}
+
+TEST_F(LevelEndTest, NextAsksNoSecondReviewInOneRun) {
+    character.SetGame(12);
+    user.playCount = 10;
+    AppState.activitiesPlayedInSession = 1;
+    AppState.reviewAskedThisRun = true;  // the details page asked at this play count
+    auto* p = open(won(100));
+    rt->advance(3600);
+    p->onNext();
+    EXPECT_TRUE(p->leaving);
+    rt->advance(150);
+    EXPECT_FALSE(alerts->isShowing());
+    rt->advance(400);
+    EXPECT_EQ(character.GetGame(), 13);
 }
 
 TEST_F(LevelEndTest, NextAsksForAReviewFirstOnItsCount) {
