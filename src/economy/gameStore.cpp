@@ -275,10 +275,15 @@ void GameStore::onTransaction(const pf::Transaction& t) {
 
 bool GameStore::alreadyRecorded(const pf::Transaction& t) const {
     if (t.identifier.empty()) return false;
+    // The records come from the save file: a member of the wrong type is no match, never a
+    // throw that would leave a paid purchase ungranted and unfinished.
+    auto text = [](const pf::Json& r, const char* key) -> std::optional<std::string> {
+        const auto it = r.find(key);
+        return it == r.end() ? std::nullopt : savefile::asString(*it);
+    };
     for (const pf::Json& r : user.transactions) {
         if (!r.is_object()) continue;
-        if (r.value("identifier", std::string()) == t.identifier && r.value("state", std::string()) == t.state)
-            return true;
+        if (text(r, "identifier") == t.identifier && text(r, "state") == t.state) return true;
     }
     return false;
 }

@@ -426,10 +426,12 @@ void LevelBuilder::existingLevelsCheck(const BestResultLookup& bestResults) {
                         changed = true;
                     }
                 }
-                if (level.hasCond(sc.Time) && best->time < 1000000) {
+                // A time below 0 is no time played (an old save's bought seconds); a limit
+                // is never written below 1.
+                if (level.hasCond(sc.Time) && best->time >= 0 && best->time < 1000000) {
                     play += " time " + numberText(best->time);
                     diffs += " time Diff " + numberText(levelTime - best->time);
-                    const int newSteps = nearest((best->time + 10) / tf);
+                    const int newSteps = std::max(1, nearest((best->time + 10) / tf));
                     if (level.steps - newSteps > 1) {
                         changes += "Modify time: " + std::to_string(levelTime) + " to " +
                                    numberText(best->time) + " in steps - prev " +
@@ -439,13 +441,14 @@ void LevelBuilder::existingLevelsCheck(const BestResultLookup& bestResults) {
                         changed = true;
                     }
                 }
-                if (level.hasCond(sc.Steps) && best->steps < 1000) {
+                if (level.hasCond(sc.Steps) && best->steps >= 0 && best->steps < 1000) {
                     play += " steps " + numberText(best->steps);
                     diffs += " steps Diff " + numberText(level.steps - best->steps);
-                    if (level.steps > best->steps) {
+                    const double newSteps = std::max(1.0, best->steps);
+                    if (level.steps > newSteps) {
                         changes += "Modify steps: " + std::to_string(level.steps) + " to " +
-                                   numberText(best->steps) + "\n";
-                        level.steps = int(best->steps);
+                                   numberText(newSteps) + "\n";
+                        level.steps = int(newSteps);
                         changed = true;
                     }
                 }

@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <optional>
 
 #include "platform/Alert.h"
 #include "platform/Runtime.h"
@@ -13,6 +15,21 @@
 namespace pf {
 
 namespace {
+
+// Typed reads of the leaderboard file, which a player can edit: a member of the wrong type
+// reads as absent.
+std::optional<std::string> textMember(const Json& o, const char* key) {
+    const auto it = o.find(key);
+    if (it == o.end() || !it->is_string()) return std::nullopt;
+    return it->get<std::string>();
+}
+
+std::optional<double> numberMember(const Json& o, const char* key) {
+    const auto it = o.find(key);
+    if (it == o.end() || !it->is_number()) return std::nullopt;
+    const double d = it->get<double>();
+    return std::isfinite(d) ? std::optional<double>(d) : std::nullopt;
+}
 
 std::string isoNow() {
     const std::time_t t = std::time_t(wallClockSeconds());
@@ -119,7 +136,7 @@ void LocalGameNetwork::setHighScore(const std::string& leaderboardId, double val
     Json& board = boards[leaderboardId];
     if (!board.is_object()) board = Json::object();
     Json& mine = board[m_playerId];
-    const double old = mine.is_object() ? mine.value("score", -1e300) : -1e300;
+    const double old = mine.is_object() ? numberMember(mine, "score").value_or(-1e300) : -1e300;
     if (value > old) {
         mine = Json{{"alias", m_alias}, {"score", value}, {"date", isoNow()}};
         const std::filesystem::path p(m_file);
@@ -139,8 +156,10 @@ std::vector<LocalGameNetwork::Entry> LocalGameNetwork::board(const std::string& 
     auto it = boards.find(leaderboardId);
     if (it == boards.end() || !it->is_object()) return out;
     for (const auto& [player, v] : it->items()) {
-        if (!v.is_object() || !v.contains("score") || !v["score"].is_number()) continue;
-        out.push_back({player, v.value("alias", player), v["score"].get<double>(), v.value("date", "")});
+        if (!v.is_object()) continue;
+        const auto score = numberMember(v, "score");
+        if (!score) continue;
+        out.push_back({player, textMember(v, "alias").value_or(player), *score, textMember(v, "date").value_or("")});
     }
     std::stable_sort(out.begin(), out.end(), [](const Entry& a, const Entry& b) { return a.score > b.score; });
     return out;

@@ -376,6 +376,19 @@ TEST_F(StoreTest, TransactionDeliveredAgainIsNotGrantedTwice) {
     EXPECT_EQ(fake.finished.size(), 2u);
 }
 
+TEST_F(StoreTest, WrongTypedRecordsInTheSaveFileNeverCostAPurchase) {
+    pf::FakePurchases& fake = useFake();
+    gameStore.init();
+    user.transactions = {pf::Json{{"identifier", 77}, {"state", "purchased"}},
+                         pf::Json{{"identifier", "77"}, {"state", pf::Json::array({"purchased"})}},
+                         pf::Json{{"identifier", nullptr}, {"state", true}}, pf::Json("77")};
+    fake.send(purchased("coin1", "77"));
+    EXPECT_EQ(character.totalxp, 1000) << "granted";
+    EXPECT_EQ(fake.finished.size(), 1u) << "and finished";
+    EXPECT_EQ(user.transactions.size(), 5u);
+    EXPECT_EQ(env.rt->errorCount(), 0) << env.rt->lastError();
+}
+
 TEST_F(StoreTest, OnlyTheAnswerToThePendingPurchaseCallsBack) {
     pf::FakePurchases& fake = useFake();
     gameStore.init();

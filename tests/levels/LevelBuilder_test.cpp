@@ -374,6 +374,30 @@ TEST_F(LevelsCheck, BestResultsTightenTheLevelAndTheReportSaysHow) {
     EXPECT_FALSE(fs::exists(docs.path() / "L3.json"));
 }
 
+TEST_F(LevelsCheck, BestResultsBelowZeroNeverWriteALimitBelowOne) {
+    LevelRecord l = levels[0];
+    l.conds = {SC.Steps, SC.Time};
+    l.steps = 20;
+    l.queueSize = 12;
+    ASSERT_TRUE(LevelBuilder::writeLevelFile((res.path() / "res/levels").string(), l, 1));
+    const struct {
+        double time, steps;
+        int writtenSteps;
+    } cases[] = {{-54, 12, 12}, {-54, 0, 1}, {0, 1000, 2}, {-1, -3, 20}};
+    for (const auto& c : cases) {
+        LevelBuilder b({res.path().string(), docs.path().string()});
+        b.existingLevelsCheck([&](int p, int lv) -> std::optional<LevelBestResult> {
+            if (p == 1 && lv == 1) return LevelBestResult{0, c.time, c.steps, 0};
+            return std::nullopt;
+        });
+        auto w = LevelBuilder::readLevelFile(docs.path().string(), 1);
+        const int steps = w ? w->steps : l.steps;
+        EXPECT_EQ(steps, c.writtenSteps) << c.time << " s, " << c.steps << " moves";
+        EXPECT_EQ(b.lastReport().find("to -"), std::string::npos) << b.lastReport().substr(0, 300);
+        fs::remove(docs.path() / LevelBuilder::levelFileName(1));
+    }
+}
+
 TEST_F(LevelsCheck, BrokenLevelIsReplacedAtOnce) {
     LevelRecord l = levels[4];
     // Wall in a stain: every neighbour of (1, 1) becomes a block.

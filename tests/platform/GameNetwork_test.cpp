@@ -67,6 +67,34 @@ TEST_F(GameNetworkTest, TheBoardKeepsTheBestScoreAcrossRuns) {
     EXPECT_TRUE(std::filesystem::exists(docs() + "/platform/leaderboards.json"));
 }
 
+TEST_F(GameNetworkTest, WrongTypedMembersOfTheBoardFileAreSkippedNotFatal) {
+    net().init("gamecenter", {});
+    net().setHighScore(kBoard, 10, record());
+    frame();
+    ASSERT_EQ(events.size(), 1u);
+    const std::string me = events[0].playerId;
+    const std::string file = docs() + "/platform/leaderboards.json";
+    pf::Json boards;
+    boards[kBoard][me] = {{"alias", 3}, {"score", "lots"}};
+    boards[kBoard]["other"] = {{"alias", 7}, {"score", 50}, {"date", pf::Json::array()}};
+    boards[kBoard]["broken"] = {{"score", nullptr}};
+    boards["another"] = pf::Json::array({1, 2});
+    ASSERT_TRUE(pf::Storage::writeFile(file, boards.dump()));
+
+    net().setHighScore(kBoard, 20, record());
+    frame();
+    ASSERT_EQ(events.size(), 2u);
+    EXPECT_FALSE(events[1].isError);
+    const auto board = net().board(kBoard);
+    ASSERT_EQ(board.size(), 2u);
+    EXPECT_EQ(board[0].playerId, "other");
+    EXPECT_EQ(board[0].alias, "other") << "an alias that is no text reads as absent";
+    EXPECT_EQ(board[0].date, "");
+    EXPECT_EQ(board[1].score, 20);
+    net().showLeaderboards();
+    EXPECT_TRUE(net().overlay());
+}
+
 TEST_F(GameNetworkTest, ScoresNeedASignIn) {
     net().setHighScore(kBoard, 500, record());
     frame();
