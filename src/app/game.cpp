@@ -50,7 +50,6 @@ constexpr double kSplashFadeMs = 500;
 struct Wiring {
     pf::Runtime* rt = nullptr;
     pf::ListenerId key = 0, frame = 0, system = 0;
-    std::unique_ptr<pf::Audio> audio;  // when the platform made none
 };
 Wiring& wiring() {
     static Wiring w;
@@ -186,13 +185,12 @@ void start(pf::Runtime& rt) {
     resetAppState(rt);
     consts.setScreenSize(AppState.screenW, AppState.screenH);
     pf::keepScreenAwake(true);
-    // A sound device left from an earlier runtime (a second start in one process) would post
-    // its completions to a dead event queue: give this runtime its own.
-    if (pf::Audio::current() && pf::Audio::current()->runtimeSerial() != rt.serial()) wiring().audio.reset();
-    if (!pf::Audio::current()) {
+    // The runtime owns the sound device it makes and closes it before it dies, so the mixer
+    // never posts a completion to a dead event queue; a later runtime makes its own.
+    if (!pf::Audio::current() || pf::Audio::current()->runtimeSerial() != rt.serial()) {
         pf::AudioDef def;
         def.headless = rt.def().headless;
-        wiring().audio = std::make_unique<pf::Audio>(rt, def);
+        rt.adoptAudio(std::make_unique<pf::Audio>(rt, def));
     }
     music.reset();
     registerScenes(rt);

@@ -400,6 +400,7 @@ int runApp(int argc, char** argv, const AppHooks& hooks) {
     def.windowRendering = o.rendering;
     def.debug = o.debug;
     def.seed = o.seedGiven ? o.seed : 1;
+    def.seedFixed = o.seedGiven;
     def.resourceDir = o.resDir.empty() ? hooks.defaultResourceDir : o.resDir;
     def.documentsDir = o.dataDir;
     if (!DeviceProfile::byName(o.device, def.device)) {

@@ -10,8 +10,10 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 
+#include "platform/Audio.h"
 #include "platform/DesktopFolders.h"
 #include "platform/FrameReport.h"
 #include "platform/Guard.h"
@@ -42,6 +44,14 @@ std::string makeTempDir(const std::string& prefix) {
 
 double wallMs() {
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+// The video driver SDL chose when it shows nothing on any screen, unless it was asked for.
+const char* invisibleVideoDriver() {
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (!driver || (std::strcmp(driver, "offscreen") != 0 && std::strcmp(driver, "dummy") != 0)) return nullptr;
+    const char* asked = SDL_GetHint(SDL_HINT_VIDEODRIVER);
+    return asked && *asked ? nullptr : driver;
 }
 
 }  // namespace
@@ -96,14 +106,24 @@ Runtime::Runtime(RuntimeDef def) : m_def(std::move(def)), m_previous(g_current) 
 
     const float hint = m_def.device.contentScaleHint > 0 ? m_def.device.contentScaleHint : 1.f;
     if (!m_def.headless) {
-        if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_TIMER) == 0)
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_TIMER) != 0) {
+            std::fprintf(stderr, "No window: %s\n", SDL_GetError());
+        } else if (const char* invisible = invisibleVideoDriver()) {
+            // SDL falls back to a driver that shows nothing when the display named by DISPLAY
+            // is not there: the game would run unseen at full speed on the player's save.
+            const char* display = std::getenv("DISPLAY");
+            std::fprintf(stderr,
+                         "No window: the display %s cannot be opened (SDL found only its %s driver). "
+                         "Set DISPLAY to a running display, or run headless with --headless --script FILE.\n",
+                         display && *display ? display : "(none)", invisible);
+        } else {
             m_renderer = Renderer::createWindow("Glimmerdew", m_def.windowW, m_def.windowH, m_def.fullscreen,
                                                 m_def.windowRendering);
-        if (!m_renderer) {
-            std::fprintf(stderr, "No window: %s\n", SDL_GetError());
-        } else {
-            m_renderer->setWindowIcon((m_def.resourceDir.empty() ? std::string(".") : m_def.resourceDir) +
-                                      "/res/icon.png");
+            if (!m_renderer)
+                std::fprintf(stderr, "No window: %s\n", SDL_GetError());
+            else
+                m_renderer->setWindowIcon((m_def.resourceDir.empty() ? std::string(".") : m_def.resourceDir) +
+                                          "/res/icon.png");
         }
     }
     if (m_renderer) {
@@ -152,7 +172,13 @@ void Runtime::setupFolders() {
     m_storage.setLogsFolder(logs.empty() ? docs + "/logs" : logs);
 }
 
+Audio& Runtime::adoptAudio(std::unique_ptr<Audio> audio) {
+    m_audio = std::move(audio);
+    return *m_audio;
+}
+
 Runtime::~Runtime() {
+    m_audio.reset();
     m_scenes.removeAll();
     m_timers.cancelAll();
     m_transitions.cancelAll();
@@ -168,6 +194,18 @@ Runtime::~Runtime() {
         std::filesystem::remove_all(d, ec);
     }
     if (g_current == this) g_current = m_previous;
+}
+
+void Runtime::reseedRandom() {
+    if (!m_def.seedFixed) {
+        pf::random().setSeed(uint64_t(wallClockSeconds()));
+        return;
+    }
+    // splitmix64 of the seed and the count: every reseed of a run differs, every run alike.
+    uint64_t z = m_def.seed + 0x9E3779B97F4A7C15ull * ++m_reseeds;
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+    pf::random().setSeed(z ^ (z >> 31));
 }
 
 void Runtime::setFps(int fps) { m_fps = fps == 30 ? 30 : 60; }

@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,7 @@ union SDL_Event;
 namespace pf {
 
 class Renderer;
+class Audio;
 
 // The fixed logical screen.
 constexpr float kContentWidth = 1024;
@@ -51,6 +53,9 @@ struct RuntimeDef {
     std::string documentsDir;       // the player's data ("" = SDL_GetPrefPath)
     std::string tempDir;            // ("" = a folder under the system's temporary folder)
     uint64_t seed = 1;
+    // The seed was chosen (--seed): reseedRandom() derives from it instead of the wall clock,
+    // so a whole run can be replayed.
+    bool seedFixed = false;
     bool debug = false;
     bool softwareRenderer = false;  // headless screenshots draw with it
     WindowRendering windowRendering = WindowRendering::Auto;  // Auto: accelerated when a GPU is there
@@ -110,7 +115,13 @@ public:
     Transitions& transitions() { return m_transitions; }
     SceneManager& scenes() { return m_scenes; }
     Storage& storage() { return m_storage; }
+    // Takes the sound device for this runtime's life: it is closed first when the runtime ends,
+    // before the event queue its completions are posted to goes away.
+    Audio& adoptAudio(std::unique_ptr<Audio> audio);
     Random& random() { return pf::random(); }
+    // A fresh start of the generator, as scenes make at their start: from the wall clock, or
+    // with a fixed seed from the seed and the number of reseeds made so far.
+    void reseedRandom();
     const DeviceProfile& device() const { return m_def.device; }
     const RuntimeDef& def() const { return m_def; }
     const ScreenMetrics& metrics() const { return m_metrics; }
@@ -233,7 +244,9 @@ private:
     bool m_started = false;
     bool m_suspended = false;
     bool m_focused = true;
+    uint64_t m_reseeds = 0;
     bool m_mouseDown = false;
+    std::set<int> m_windowKeys;  // scancodes held down as the window's own keys
     int m_errors = 0;
     std::string m_lastError;
     std::vector<std::string> m_ownedDirs;  // made for a headless run; removed at the end
@@ -251,6 +264,7 @@ private:
     Storage m_storage;
     GroupPtr m_root, m_stage, m_sceneLayer, m_system;
     std::unique_ptr<Renderer> m_renderer;
+    std::unique_ptr<Audio> m_audio;
     std::map<std::string, std::shared_ptr<ImageSheet>> m_sheets;
 
     template <class F>

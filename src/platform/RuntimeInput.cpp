@@ -136,7 +136,14 @@ void Runtime::handleSdlEvent(const SDL_Event& ev) {
         const bool down = ev.type == SDL_KEYDOWN;
         const bool alt = (ev.key.keysym.mod & KMOD_ALT) != 0;
         const std::string name = keyNameOf(ev.key.keysym.scancode, ev.key.keysym.sym);
-        if (down && !ev.key.repeat && (name == "f11" || (alt && name == "enter"))) toggleFullscreen();
+        // The window's own keys (F11, Alt+Enter) toggle fullscreen and go no further: Alt+Enter
+        // must not also press a dialog's default button, on its release either.
+        if (down && (name == "f11" || (alt && name == "enter"))) {
+            if (!ev.key.repeat) toggleFullscreen();
+            m_windowKeys.insert(int(ev.key.keysym.scancode));
+            break;
+        }
+        if (!down && m_windowKeys.erase(int(ev.key.keysym.scancode))) break;
         if (down && ev.key.repeat) break;
         injectKey(name, down ? KeyPhase::Down : KeyPhase::Up, alt);
         break;

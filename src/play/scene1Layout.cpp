@@ -75,7 +75,7 @@ BoardGeometry computeBoardGeometry(double screenW, double screenH, double sceneX
 }
 
 void Scene1::build() {
-    pf::random().setSeed(uint64_t(pf::wallClockSeconds()));
+    pf::rt().reseedRandom();
     transitions.clear();
     timers.clear();
     fontTexts.clear();

@@ -56,7 +56,7 @@ void Menu::setHeartColourIndex(int index) { colourIndex() = index; }
 void Menu::create(const pf::SceneParams&) {
     utils::stopTransitionsAndTimers(this);
     m_leaving = false;
-    pf::random().setSeed(uint64_t(pf::wallClockSeconds()));
+    pf::rt().reseedRandom();
     pf::Group& v = view();
     const float sceneX = float(AppState.sceneX), sceneY = float(AppState.sceneY);
     const float maxX = float(AppState.maxContentX), maxY = float(AppState.maxContentY);

@@ -129,6 +129,24 @@ TEST_F(GameFlowTest, EndingTheAppFromTheMenuSavesWhatChangedSinceTheLastSave) {
     EXPECT_TRUE(AppState.showNumbers);
 }
 
+TEST(GameSoundTest, TheSoundDeviceIsClosedBeforeItsRuntimeDiesAndEachStartHasItsOwn) {
+    startupSteps() = {};
+    for (int run = 0; run < 2; ++run) {
+        testenv::Env world;
+        world.audio.reset();  // the game makes its own
+        game::start(*world.rt);
+        const pf::Audio* made = pf::Audio::current();
+        ASSERT_TRUE(made) << run;
+        EXPECT_EQ(made->runtimeSerial(), world.rt->serial()) << run;
+        world.rt->advance(150);
+        music.reset();
+        DBManager.detach();
+        world.rt.reset();
+        EXPECT_EQ(pf::Audio::current(), nullptr) << "closed with runtime " << run;
+    }
+    startupSteps() = {};
+}
+
 TEST(GameExitTest, EveryWayTheGameEndsSavesAndLogsTheExitOnce) {
     struct Case {
         const char* name;

@@ -1,11 +1,19 @@
 #include "platform/App.h"
 
+#include <SDL.h>
+
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdlib>
 #include <fstream>
+#include <optional>
 
 #include "platform/Storage.h"
+
+// SDL's video start-up on a display that is not there makes libdbus keep a buffer for the
+// life of the process; it is theirs, not a leak of ours.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }
 
 namespace pf {
 namespace {
@@ -106,6 +114,41 @@ TEST_F(ScriptTest, UnhandledBackKeyEndsTheScriptLikeTheSystemBackAction) {
     EXPECT_EQ(run(script("back.txt", "key back\ndump " + out + "\n")), 0);
     EXPECT_TRUE(exited);
     EXPECT_FALSE(Storage::exists(out));
+}
+
+// Sets environment variables for one scope and puts the old values back.
+class ScopedEnv {
+public:
+    void set(const char* name, const char* value) {
+        const char* old = std::getenv(name);
+        m_saved.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
+        if (value) setenv(name, value, 1);
+        else unsetenv(name);
+    }
+    ~ScopedEnv() {
+        for (auto it = m_saved.rbegin(); it != m_saved.rend(); ++it) {
+            if (it->second) setenv(it->first.c_str(), it->second->c_str(), 1);
+            else unsetenv(it->first.c_str());
+        }
+    }
+
+private:
+    std::vector<std::pair<std::string, std::optional<std::string>>> m_saved;
+};
+
+TEST_F(ScriptTest, ADisplayThatIsNotThereIsNoWindowAndEndsTheRun) {
+    ScopedEnv env;
+    env.set("DISPLAY", ":9731");  // no server listens there
+    env.set("WAYLAND_DISPLAY", nullptr);
+    env.set("SDL_VIDEODRIVER", nullptr);
+    bool started = false;
+    hooks.start = [&](Runtime&) { started = true; };
+    const std::string path = script("display.txt", "wait 10\nquit\n");
+    std::vector<std::string> args = {"app", "--script", path};
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    EXPECT_NE(runApp(int(argv.size()), argv.data(), hooks), 0);
+    EXPECT_FALSE(started) << "the game never runs unseen";
 }
 
 TEST_F(ScriptTest, EveryWayOutOfAScriptRunSendsOneExitEvent) {

@@ -1,5 +1,6 @@
 #include "platform/Runtime.h"
 
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <thread>
@@ -166,6 +167,56 @@ TEST(RuntimeTest, AQuitRequestedFromASignalIsTakenInTheNextFrame) {
     runtime.advance(20);
     EXPECT_TRUE(runtime.quitting());
     EXPECT_EQ(exits, 1);
+}
+
+TEST(RuntimeTest, AFixedSeedMakesEveryReseedReplayableWhateverTheClock) {
+    auto draws = [](bool fixed, int64_t clock) {
+        setWallClockOverride(clock);
+        RuntimeDef d = test::headlessDef();
+        d.seed = 42;
+        d.seedFixed = fixed;
+        Runtime runtime{d};
+        std::vector<uint32_t> out;
+        for (int scene = 0; scene < 3; ++scene) {
+            runtime.reseedRandom();
+            out.push_back(random().next());
+        }
+        setWallClockOverride(std::nullopt);
+        return out;
+    };
+    const auto a = draws(true, 1'700'000'000), b = draws(true, 1'800'000'000);
+    EXPECT_EQ(a, b);
+    EXPECT_NE(a[0], a[1]) << "each reseed of a run starts a new sequence";
+    EXPECT_NE(draws(false, 1'700'000'000), draws(false, 1'800'000'000)) << "without a seed, the clock rules";
+}
+
+// A window on SDL's dummy driver, fed real SDL key events.
+TEST(RuntimeWindow, TheWindowsOwnKeysNeverReachTheGame) {
+    RuntimeDef d = test::headlessDef();
+    d.headless = false;
+    Runtime runtime{d};
+    if (!runtime.renderer()) GTEST_SKIP() << "no window on this video driver";
+    std::vector<std::string> seen;
+    runtime.addKeyListener([&](const KeyEvent& e) {
+        seen.push_back(std::string(e.phase == KeyPhase::Down ? "down " : "up ") + e.keyName);
+        return false;
+    });
+    auto key = [](Uint32 type, SDL_Scancode sc, Uint16 mod) {
+        SDL_Event ev{};
+        ev.type = type;
+        ev.key.keysym.scancode = sc;
+        ev.key.keysym.sym = SDL_GetKeyFromScancode(sc);
+        ev.key.keysym.mod = mod;
+        SDL_PushEvent(&ev);
+    };
+    key(SDL_KEYDOWN, SDL_SCANCODE_RETURN, KMOD_LALT);
+    key(SDL_KEYUP, SDL_SCANCODE_RETURN, KMOD_NONE);  // Alt let go first
+    key(SDL_KEYDOWN, SDL_SCANCODE_F11, KMOD_NONE);
+    key(SDL_KEYUP, SDL_SCANCODE_F11, KMOD_NONE);
+    key(SDL_KEYDOWN, SDL_SCANCODE_RETURN, KMOD_NONE);
+    key(SDL_KEYUP, SDL_SCANCODE_RETURN, KMOD_NONE);
+    runtime.step(16);
+    EXPECT_EQ(seen, (std::vector<std::string>{"down enter", "up enter"})) << "only the plain Enter";
 }
 
 TEST(RuntimeTest, FoldersAreMadeAndSeedIsApplied) {
