@@ -67,6 +67,8 @@ struct AppStateRecord : SavedSettings {
     // The review question has been put in this run: the details page and the level end page
     // would otherwise both ask at the same play count, and again on every details page.
     bool reviewAskedThisRun = false;
+    // The player has been told this run that progress cannot be saved.
+    bool saveFailureTold = false;
     bool externalActionActive = false;
     bool storeInitiated = false;
     std::optional<int64_t> lastActivityTime;  // seconds since the epoch at the last suspend

@@ -125,6 +125,7 @@ void creditTimeAway() {
 
 void secondStage(pf::Runtime& rt) {
     wireHandlers(rt);
+    DBManager.setSaveFailureListener([](const std::string& why) { onSaveFailed(why); });
     pf::services().analytics().init(consts.analyticsKey());
     logEvent(consts.analyticsEvents.sessionStart);
     DBManager.loadGame();
@@ -180,6 +181,8 @@ void start(pf::Runtime& rt) {
     consts.loadSettingsFile(pf::Storage::exists(settings) ? settings
                                                           : rt.storage().path("res/settings.json", pf::Folder::Resource));
     i10l.useLanguage(consts.currentLanguage);
+    // Links may go to an address only where the settings file points the game (its data server).
+    pf::allowAddressHosts(consts.settingsAddressHosts());
     rt.setFps(consts.gameFPS);
 
     resetAppState(rt);
@@ -295,6 +298,14 @@ void onSystem(pf::SystemEvent e) {
             logEvent(consts.analyticsEvents.sessionExit);
             break;
     }
+}
+
+bool onSaveFailed(const std::string& why) {
+    if (AppState.saveFailureTold) return false;
+    AppState.saveFailureTold = true;
+    std::fprintf(stderr, "Cannot save the game to %s: %s\n", DBManager.filePath().c_str(), why.c_str());
+    utils::notify(i10l.getString("saveFailedTitle"), i10l.getString("saveFailedText"), why);
+    return true;
 }
 
 bool onError(const std::string& message) {

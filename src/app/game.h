@@ -25,6 +25,8 @@ bool onKey(const pf::KeyEvent& e);
 void onFrame();
 void onSystem(pf::SystemEvent e);
 bool onError(const std::string& message);
+// A save that could not be written: the player hears of it once a run (true when told now).
+bool onSaveFailed(const std::string& why);
 
 // The level end page's share button: the Facebook share flow on AppState.fb, its bonus
 // credited on the page's rank bar (at once, when the page has gone by the time of the answer).

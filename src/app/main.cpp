@@ -18,5 +18,6 @@ int main(int argc, char** argv) {
         game::start(rt);
     };
     hooks.dump = game::dump;
+    hooks.requiredResources = {"assets.json", "res/levels/L1.json"};
     return pf::runApp(argc, argv, hooks);
 }

@@ -263,6 +263,17 @@ std::string Consts::FBGameURL() const {
     return "https://" + googleStoreHost + "/store/apps/details?id=" + packageId;
 }
 
+std::vector<std::string> Consts::settingsAddressHosts() const {
+    std::vector<std::string> hosts;
+    const std::string& url = remoteBasePath;
+    const size_t start = url.find("://");
+    if (start == std::string::npos) return hosts;
+    const size_t from = start + 3;
+    std::string host = url.substr(from, url.find_first_of(":/?#", from) - from);
+    if (!host.empty() && std::isdigit(static_cast<unsigned char>(host.back()))) hosts.push_back(host);
+    return hosts;
+}
+
 std::optional<std::string> Consts::getLeaderboardId(const LeaderboardInfo* board) const {
     if (!board) return std::nullopt;
     return isApple ? board->ios : board->android;

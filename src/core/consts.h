@@ -323,6 +323,8 @@ struct Consts {
     std::string FBGameURL() const;
     // The id of `board` on this platform's game network; nothing without a board.
     std::optional<std::string> getLeaderboardId(const LeaderboardInfo* board) const;
+    // The hosts of the settings' server addresses that are numeric (e.g. "127.0.0.1").
+    std::vector<std::string> settingsAddressHosts() const;
     // The analytics application key of this device.
     std::string analyticsKey() const;
     // Whether "@2x" images replace the plain ones at this device scale over the content area.

@@ -53,6 +53,9 @@ const char* const kEnglish = R"json({
   "bonus": "BONUS",
 
   "RankTitle": "RANK",
+  "saveFailedTitle": "Progress not saved",
+  "saveFailedText": "The game cannot write its save file:",
+  "leaderboardRanks": "Ranks",
   "rankTitleText": "You reached rank ",
   "rankName1": "Sugar Sprout",
   "rankName2": "Gumdrop Scout",

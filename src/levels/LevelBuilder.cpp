@@ -26,6 +26,10 @@ double timeFactor(int pack) { return std::max(2.8, 4.5 - pack / 3.0); }
 // level file is damaged, not hard.
 constexpr int kMaxKinds = 127;
 constexpr int kMaxQueueSize = 10000;
+// The limits are computed from `steps`: at the easiest difficulty and the slowest pack the time
+// limit is at most 1000 x 4.5 x 1.21 = 5445 s, within what the clock shows (99:59) and far from
+// int's end. A file past it is damaged, not hard.
+constexpr int kMaxSteps = 1000;
 
 std::optional<int> wholeNumber(const pf::Json& v) {
     if (!v.is_number()) return std::nullopt;
@@ -102,6 +106,7 @@ std::optional<LevelRecord> LevelRecord::fromJson(const pf::Json& j) {
     if (!steps || !minScore || !queueSize || !colorNum || seed == j.end() || !seed->is_number())
         return std::nullopt;
     if (*colorNum < 1 || *colorNum > kMaxKinds || *queueSize < 0 || *queueSize > kMaxQueueSize) return std::nullopt;
+    if (*steps < 0 || *steps > kMaxSteps) return std::nullopt;
     if (!seed->is_number_integer() && !(std::fabs(seed->get<double>()) < 9e18)) return std::nullopt;
     r.steps = *steps;
     r.minScore = *minScore;

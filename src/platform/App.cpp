@@ -5,6 +5,9 @@
 
 #include <array>
 #include <chrono>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -360,6 +363,23 @@ private:
     std::array<struct sigaction, 2> m_old{};
 };
 
+// A folder the game can keep the player's data in: made when missing, and writable.
+bool usableFolder(const std::string& dir, std::string& why) {
+    std::error_code ec;
+    std::filesystem::create_directories(dir, ec);
+    if (ec || !std::filesystem::is_directory(dir, ec)) {
+        why = ec ? ec.message() : "not a folder";
+        return false;
+    }
+    const std::string probe = dir + "/.glimmerdew-write-test";
+    if (!Storage::writeFile(probe, "")) {
+        why = std::strerror(errno);
+        return false;
+    }
+    std::filesystem::remove(probe, ec);
+    return true;
+}
+
 bool haveDisplay() {
     const char* x = std::getenv("DISPLAY");
     const char* w = std::getenv("WAYLAND_DISPLAY");
@@ -403,6 +423,22 @@ int runApp(int argc, char** argv, const AppHooks& hooks) {
     def.seedFixed = o.seedGiven;
     def.resourceDir = o.resDir.empty() ? hooks.defaultResourceDir : o.resDir;
     def.documentsDir = o.dataDir;
+    for (const std::string& f : hooks.requiredResources) {
+        if (Storage::exists(def.resourceDir + "/" + f)) continue;
+        std::error_code ec;
+        const std::string where = std::filesystem::absolute(def.resourceDir, ec).string();
+        std::fprintf(stderr, "Cannot start: the game's resources are missing (no %s in %s). "
+                             "Build them, or point --res-dir at the resource folder.\n",
+                     f.c_str(), where.c_str());
+        return 1;
+    }
+    if (!o.dataDir.empty()) {
+        std::string why;
+        if (!usableFolder(o.dataDir, why)) {
+            std::fprintf(stderr, "Cannot use the data folder %s: %s\n", o.dataDir.c_str(), why.c_str());
+            return 1;
+        }
+    }
     if (!DeviceProfile::byName(o.device, def.device)) {
         std::fprintf(stderr, "Unknown device %s\n", o.device.c_str());
         return 2;

@@ -1,6 +1,7 @@
 #pragma once
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "platform/Runtime.h"
 
@@ -19,6 +20,9 @@ struct AppHooks {
     std::function<bool(const std::string& line, std::string& answer)> command;
     // Text appended to --help.
     std::string extraHelp;
+    // Files of the resource folder without which the game cannot run; a run without them
+    // says what is missing and where it looked, and fails.
+    std::vector<std::string> requiredResources;
 };
 
 // Parses the command line (--help, --version, --window WxH, --fullscreen, --device NAME,

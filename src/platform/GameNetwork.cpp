@@ -176,9 +176,14 @@ void LocalGameNetwork::showLeaderboards(const std::string& timeScope) {
     for (const auto& [id, _] : boards.items()) {
         const auto entries = board(id);
         if (entries.empty()) continue;
-        // Dotted ids read best by their last part ("...leaderboards.ranks" is "ranks").
+        // The game's name for the board; else a dotted id reads best by its last part
+        // ("...leaderboards.ranks" is "ranks").
         const size_t dot = id.rfind('.');
-        d.rows.push_back({dot == std::string::npos || dot + 1 == id.size() ? id : id.substr(dot + 1), ""});
+        const auto named = m_titles.find(id);
+        d.rows.push_back({named != m_titles.end()               ? named->second
+                          : dot == std::string::npos || dot + 1 == id.size() ? id
+                                                                            : id.substr(dot + 1),
+                          ""});
         int rank = 0;
         for (const auto& e : entries) {
             if (++rank > 8) break;
@@ -189,6 +194,10 @@ void LocalGameNetwork::showLeaderboards(const std::string& timeScope) {
     d.buttons = {"Close"};
     d.width = 600;
     m_overlay = Dialog::open(*rt, std::move(d));
+}
+
+void LocalGameNetwork::nameLeaderboard(const std::string& leaderboardId, const std::string& title) {
+    if (!leaderboardId.empty() && !title.empty()) m_titles[leaderboardId] = title;
 }
 
 std::shared_ptr<Dialog> LocalGameNetwork::overlay() const {

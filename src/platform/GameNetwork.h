@@ -1,5 +1,6 @@
 #pragma once
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -38,6 +39,11 @@ public:
     virtual void setHighScore(const std::string& leaderboardId, double value, GameNetworkCallback done = {}) = 0;
     // Shows the leaderboards over the game; `timeScope`: "AllTime", "Week" or "Today".
     virtual void showLeaderboards(const std::string& timeScope = "AllTime") = 0;
+    // The name the player reads over a board (the services that show boards know it already).
+    virtual void nameLeaderboard(const std::string& leaderboardId, const std::string& title) {
+        (void)leaderboardId;
+        (void)title;
+    }
 };
 
 // The desktop's game network: the local player signs in, boards are kept in a file of the
@@ -58,6 +64,7 @@ public:
     bool isSignedIn() const override { return m_signedIn; }
     void setHighScore(const std::string& leaderboardId, double value, GameNetworkCallback done = {}) override;
     void showLeaderboards(const std::string& timeScope = "AllTime") override;
+    void nameLeaderboard(const std::string& leaderboardId, const std::string& title) override;
 
     void setOffline(bool offline) { m_offline = offline; }
     // A board's entries, best first.
@@ -76,6 +83,7 @@ private:
     bool m_offline = false;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
     std::weak_ptr<Dialog> m_overlay;
+    std::map<std::string, std::string> m_titles;  // board id -> the name shown over it
 };
 
 // Records calls; sign-in answers are scripted.
@@ -97,6 +105,10 @@ public:
     bool isSignedIn() const override { return m_signedIn; }
     void setHighScore(const std::string& leaderboardId, double value, GameNetworkCallback done = {}) override;
     void showLeaderboards(const std::string&) override { ++leaderboardsShown; }
+    void nameLeaderboard(const std::string& leaderboardId, const std::string& title) override {
+        titles[leaderboardId] = title;
+    }
+    std::map<std::string, std::string> titles;
     // Delivers the waiting answers.
     void flush();
 

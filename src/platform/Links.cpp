@@ -124,7 +124,50 @@ size_t decodeEntity(const std::string& html, size_t i, std::string& out) {
     return 0;
 }
 
+std::vector<std::string>& addressHosts() {
+    static std::vector<std::string> hosts;
+    return hosts;
+}
+
+// A host that is an address rather than a name: its last label starts with a digit (no
+// top-level domain does), which covers dotted, whole-number and hex forms alike.
+bool isNumericHost(const std::string& host) {
+    const size_t dot = host.find_last_of('.', host.size() > 1 ? host.size() - 2 : 0);
+    const size_t start = dot == std::string::npos ? 0 : dot + 1;
+    return start < host.size() && std::isdigit(static_cast<unsigned char>(host[start]));
+}
+
 }  // namespace
+
+void allowAddressHosts(std::vector<std::string> hosts) {
+    for (auto& h : hosts) h = lower(h);
+    addressHosts() = std::move(hosts);
+}
+
+bool isOpenableUrl(const std::string& url) {
+    if (!isSafeLink(url)) return false;
+    const std::string scheme = schemeOf(url);
+    if (scheme != "http" && scheme != "https") return false;
+    const size_t start = scheme.size() + 3;  // past "://", which isSafeLink made sure of
+    const size_t end = std::min(url.find_first_of("/?#", start), url.size());
+    const std::string authority = url.substr(start, end - start);
+    if (authority.find_first_of("@[]") != std::string::npos) return false;
+    std::string host = lower(authority);
+    if (const size_t colon = host.find(':'); colon != std::string::npos) {
+        const std::string port = host.substr(colon + 1);
+        if (port.empty() || port.size() > 5 ||
+            !std::all_of(port.begin(), port.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)); }) ||
+            std::stoi(port) > 65535)
+            return false;
+        host.resize(colon);
+    }
+    if (host.empty() || host.front() == '-' || host.front() == '.' || host.find("..") != std::string::npos) return false;
+    for (char c : host)
+        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '-' && c != '.') return false;
+    if (!isNumericHost(host)) return true;
+    const auto& allowed = addressHosts();
+    return std::find(allowed.begin(), allowed.end(), host) != allowed.end();
+}
 
 bool isAllowedScheme(const std::string& url) {
     static const char* const allowed[] = {"http", "https", "itms-apps", "market", "mailto"};
@@ -241,7 +284,7 @@ DesktopLinks::~DesktopLinks() { reap(); }
 bool DesktopLinks::openUrl(const std::string& url) {
     if (!isSafeLink(url)) return false;
     const std::string target = m_mapStore ? desktopStoreLink(url) : url;
-    return isSafeLink(target) && spawn(target);
+    return isOpenableUrl(target) && spawn(target);
 }
 
 bool DesktopLinks::openMail(const MailDef& mail) {
@@ -275,8 +318,9 @@ void DesktopLinks::waitAll() {
 }
 
 bool FakeLinks::openUrl(const std::string& url) {
-    (isSafeLink(url) ? opened : refused).push_back(url);
-    return isSafeLink(url);
+    const bool ok = isSafeLink(url) && isOpenableUrl(desktopStoreLink(url));
+    (ok ? opened : refused).push_back(url);
+    return ok;
 }
 
 bool FakeLinks::openMail(const MailDef& mail) {

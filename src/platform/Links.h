@@ -17,7 +17,8 @@ struct MailDef {
 class Links {
 public:
     virtual ~Links() = default;
-    // Opens a link with the system; false when it is refused (isSafeLink) or cannot be started.
+    // Opens a web or store link with the system; false when it is refused (isOpenableUrl, after
+    // a store link became its web page) or cannot be started. Mail goes through openMail only.
     virtual bool openUrl(const std::string& url) = 0;
     // Opens the mail composer with a ready message; false when refused or not started.
     virtual bool openMail(const MailDef& mail) = 0;
@@ -29,6 +30,12 @@ bool isAllowedScheme(const std::string& url);
 // blanks, control characters, non-ASCII bytes or shell metacharacters, no leading '-', and
 // every '%' followed by two hex digits.
 bool isSafeLink(const std::string& url);
+// A web link openUrl may hand to the system: a safe link (above) of http or https whose
+// authority is a plain host name with an optional port: no user info ("user:pw@"), no
+// bracketed or numeric address unless allowAddressHosts named it (the settings file's servers).
+bool isOpenableUrl(const std::string& url);
+// The numeric hosts (e.g. "127.0.0.1") that isOpenableUrl accepts; replaces the list.
+void allowAddressHosts(std::vector<std::string> hosts);
 // The desktop stand-in of a phone store link: itms-apps:// becomes https:// on the same host
 // and path, market://details?... the Play store's web page. Other links come back unchanged.
 std::string desktopStoreLink(const std::string& url);

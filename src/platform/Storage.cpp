@@ -75,7 +75,9 @@ bool Storage::atomicReplace(const std::string& path, const std::string& data) {
     bool ok = writeAllFd(fd, data) && ::fsync(fd) == 0;
     ok = (::close(fd) == 0) && ok;
     if (!ok || ::rename(tmp.c_str(), path.c_str()) != 0) {
+        const int why = errno;  // the caller reports the write's failure, not the clean-up's
         ::unlink(tmp.c_str());
+        errno = why;
         return false;
     }
     // The rename is durable only once the folder entry itself reaches the disk.

@@ -1,6 +1,8 @@
 #include "state/DBManager.h"
 
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <cstdint>
 #include <cstdio>
 
@@ -113,7 +115,9 @@ void SaveStore::saveGame() {
     // Written through a temporary file and a rename: a crash or a full disk in the middle of
     // a save leaves the previous file whole instead of an empty or cut-off one.
     const std::string text = s.db.dump(-1, ' ', false, pf::Json::error_handler_t::replace);
-    pf::Storage::atomicReplace(filePath(), text);
+    if (pf::Storage::atomicReplace(filePath(), text)) return;
+    const std::string why = std::strerror(errno);
+    if (m_onSaveFailed) m_onSaveFailed(why);
 }
 
 void SaveStore::store(const std::string& key, std::optional<pf::Json> value) {

@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 // The save file: one JSON object in the documents folder that holds every persistent value of
 // the game. DBManager keeps its decoded image in memory (members it does not know included),
 // hands values out to the records at load and gathers them back at every save.
@@ -42,8 +43,11 @@ public:
     // the account record, then the progress record, then the flags.
     void loadGame();
     // Gathers the flags and both records into the image and replaces the file. Does nothing
-    // before loadGame; a file that cannot be written is skipped silently.
+    // before loadGame; a file that cannot be written is left as it was, and the failure
+    // listener hears why.
     void saveGame();
+    // Hears every save that could not be written, with the system's reason.
+    void setSaveFailureListener(std::function<void(const std::string& why)> fn) { m_onSaveFailed = std::move(fn); }
 
     // Sets the member `key` of the image; no value (or null) removes it. Does not write;
     // does nothing before loadGame.
@@ -59,6 +63,7 @@ private:
     SavedSettings* m_settings = &m_own;
     const bool* m_debug = nullptr;
     std::string m_path;
+    std::function<void(const std::string&)> m_onSaveFailed;
 };
 
 extern SaveStore DBManager;

@@ -55,6 +55,9 @@ void AccountRecord::Login(const pf::Json&, const pf::Json&, std::function<void(b
         return;
     }
     pf::GameNetwork& network = pf::services().gameNetwork();
+    // The service shows the board under the game's name for it, not its opaque id.
+    if (auto ranks = consts.getLeaderboardId(&consts.leaderBoards.ranks))
+        network.nameLeaderboard(*ranks, i10l.getString("leaderboardRanks"));
     // The answers go to the one account record, which lives as long as the program.
     if (consts.isApple) {
         network.init("gamecenter", [](const pf::GameNetworkEvent& e) { user.loginFinished(e.data); });

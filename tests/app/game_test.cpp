@@ -297,6 +297,23 @@ TEST_F(GameFlowTest, AFocusSwitchSavesAndCreditsTimeAwayButIsNoNewSession) {
     pf::setWallClockOverride(std::nullopt);
 }
 
+TEST_F(GameFlowTest, ASaveThatFailsIsToldOnceARun) {
+    toMenu();
+    const std::string good = DBManager.filePath();
+    const std::filesystem::path blocker = std::filesystem::path(good).parent_path() / "blocker";
+    ASSERT_TRUE(pf::Storage::writeFile(blocker.string(), "x"));
+    DBManager.setFilePath((blocker / "glimmerdewDB.json").string());
+    ::testing::internal::CaptureStderr();
+    DBManager.saveGame();
+    DBManager.saveGame();
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(AppState.saveFailureTold);
+    EXPECT_EQ(err.find("Cannot save"), err.rfind("Cannot save")) << "once: " << err;
+    EXPECT_NE(err.find("Cannot save"), std::string::npos) << err;
+    EXPECT_FALSE(game::onSaveFailed("again")) << "once a run";
+    DBManager.setFilePath("");
+}
+
 TEST_F(GameFlowTest, SpecialOfferPlayCounts) {
     for (int n : {3, 13, 23, 33}) EXPECT_TRUE(specialOfferDue(n)) << n;
     for (int n : {2, 10, 14}) EXPECT_FALSE(specialOfferDue(n)) << n;

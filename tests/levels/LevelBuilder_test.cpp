@@ -290,6 +290,31 @@ TEST(LevelBuilder, LevelFileRoundTripAndMalformedFiles) {
     EXPECT_FALSE(LevelRecord::fromJson(foreignStain));
 }
 
+TEST(LevelBuilder, NoStepsInAFileCanOverflowALimit) {
+    PinnedClock clock(1714000000);
+    LevelBuilder b({"", ""});
+    LevelRecord l = b.runSingle(100, 3, 40);
+    l.conds = {SC.Steps, SC.Time, SC.Score};
+    pf::Random rng(3);
+    for (int steps : {2147483647, 1001, -1}) {
+        pf::Json j = l.toJson();
+        j["steps"] = steps;
+        EXPECT_FALSE(LevelRecord::fromJson(j)) << steps;
+    }
+    // The largest steps a file may hold give limits the clock and the moves bar can show.
+    pf::Json j = l.toJson();
+    j["steps"] = 1000;
+    auto most = LevelRecord::fromJson(j);
+    ASSERT_TRUE(most);
+    for (int pack = 1; pack <= 8; ++pack) {
+        const LevelRecord c = LevelBuilder::completeLevel(*most, pack, 1, Consts::diffLevels.Easy, 10, rng);
+        ASSERT_TRUE(c.maxTimeLimit && c.stepsLimit);
+        EXPECT_GT(*c.maxTimeLimit, 0) << pack;
+        EXPECT_LE(*c.maxTimeLimit, 99 * 60 + 59) << pack;
+        EXPECT_LE(*c.stepsLimit, 1210) << pack;
+    }
+}
+
 class LevelsCheck : public ::testing::Test {
 protected:
     void SetUp() override {

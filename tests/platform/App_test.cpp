@@ -6,6 +6,7 @@
 
 #include <csignal>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <optional>
 
@@ -149,6 +150,39 @@ TEST_F(ScriptTest, ADisplayThatIsNotThereIsNoWindowAndEndsTheRun) {
     for (auto& a : args) argv.push_back(a.data());
     EXPECT_NE(runApp(int(argv.size()), argv.data(), hooks), 0);
     EXPECT_FALSE(started) << "the game never runs unseen";
+}
+
+TEST_F(ScriptTest, MissingResourcesOrAnUnusableDataFolderStopTheStartAndSaySo) {
+    const std::string res = dir + "/res_ok";
+    std::filesystem::create_directories(res);
+    ASSERT_TRUE(Storage::writeFile(res + "/assets.json", "{}"));
+    const std::string notAFolder = dir + "/plain_file";
+    ASSERT_TRUE(Storage::writeFile(notAFolder, "x"));
+    hooks.requiredResources = {"assets.json"};
+    const struct {
+        const char* name;
+        std::string resDir, dataDir, said;
+        bool starts;
+    } cases[] = {
+        {"no resources", dir + "/nowhere", "", "no assets.json in " + dir + "/nowhere", false},
+        {"data folder under a file", res, notAFolder + "/docs", "Cannot use the data folder " + notAFolder, false},
+        {"all there", res, dir + "/docs_ok", "", true},
+    };
+    const std::string path = script("empty.txt", "wait 10\n");
+    for (const auto& c : cases) {
+        bool started = false;
+        hooks.start = [&](Runtime&) { started = true; };
+        std::vector<std::string> args = {"app", "--headless", "--res-dir", c.resDir, "--script", path};
+        if (!c.dataDir.empty()) args.insert(args.end(), {"--data-dir", c.dataDir});
+        std::vector<char*> argv;
+        for (auto& a : args) argv.push_back(a.data());
+        ::testing::internal::CaptureStderr();
+        const int status = runApp(int(argv.size()), argv.data(), hooks);
+        const std::string err = ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(status == 0, c.starts) << c.name;
+        EXPECT_EQ(started, c.starts) << c.name;
+        if (!c.said.empty()) EXPECT_NE(err.find(c.said), std::string::npos) << c.name << ": " << err;
+    }
 }
 
 TEST_F(ScriptTest, EveryWayOutOfAScriptRunSendsOneExitEvent) {

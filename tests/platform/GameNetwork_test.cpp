@@ -95,6 +95,21 @@ TEST_F(GameNetworkTest, WrongTypedMembersOfTheBoardFileAreSkippedNotFatal) {
     EXPECT_TRUE(net().overlay());
 }
 
+TEST_F(GameNetworkTest, ABoardIsHeadedByTheNameTheGameGaveIt) {
+    const std::string opaque = "CgkIu9vS8PQeEAIQAQ";
+    net().init("gamecenter", {});
+    net().setHighScore(opaque, 90);
+    net().setHighScore(kBoard, 80);
+    net().nameLeaderboard(opaque, "Ranks");
+    net().showLeaderboards();
+    ASSERT_TRUE(net().overlay());
+    std::vector<std::string> headings;
+    for (const auto& row : net().overlay()->def().rows)
+        if (row.second.empty()) headings.push_back(row.first);
+    std::sort(headings.begin(), headings.end());
+    EXPECT_EQ(headings, (std::vector<std::string>{"Ranks", "ranks"}));
+}
+
 TEST_F(GameNetworkTest, ScoresNeedASignIn) {
     net().setHighScore(kBoard, 500, record());
     frame();

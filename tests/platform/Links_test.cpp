@@ -81,6 +81,42 @@ TEST(Links, OnlySafeLinksOfTheGamesSchemesPass) {
     for (const auto& c : cases) EXPECT_EQ(pf::isSafeLink(c.url), c.safe) << c.url;
 }
 
+TEST(Links, OnlyWebLinksToPlainHostsGoThroughOpenUrl) {
+    pf::allowAddressHosts({"127.0.0.1"});
+    const struct {
+        const char* url;
+        bool open;
+    } cases[] = {
+        {"https://play.google.com/store/apps/details?id=com.radededidodoze.glimmerdew", true},
+        {"http://www.amazon.com:8080/gp/mas/dl/android?p=x", true},
+        {"http://127.0.0.1:8080/data/promo.html", true},  // named by the settings file
+        {"mailto:support@glimmerdew.example?attach=/home/me/.ssh/id_rsa", false},
+        {"mailto:x@y.org", false},
+        {"http://-oProxyCommand=touch%20pwned/x", false},
+        {"https://user:password@example.com/", false},
+        {"https://example.com@evil.example/", false},
+        {"http://[::1]/", false},
+        {"http://[fe80::1]:80/", false},
+        {"http://10.0.0.1/admin", false},
+        {"http://2130706433/", false},
+        {"http://0x7f.1/", false},
+        {"http://192.168.1.1./", false},
+        {"http://example.com:99999/", false},
+        {"http://example.com:/", false},
+        {"http://.example.com/", false},
+        {"market://details?id=com.a.b", false},  // a store link becomes its web page first
+    };
+    for (const auto& c : cases) EXPECT_EQ(pf::isOpenableUrl(c.url), c.open) << c.url;
+
+    pf::FakeLinks links;
+    EXPECT_TRUE(links.openUrl("market://details?id=com.a.b")) << "opened as its web page";
+    EXPECT_TRUE(links.openUrl("itms-apps://itunes.apple.com/app/id684213957"));
+    for (const auto& c : cases)
+        if (!c.open && std::string(c.url).rfind("market:", 0) != 0) EXPECT_FALSE(links.openUrl(c.url)) << c.url;
+    pf::allowAddressHosts({});
+    EXPECT_FALSE(pf::isOpenableUrl("http://127.0.0.1:8080/data/promo.html")) << "only while named";
+}
+
 TEST(Links, PhoneStoreLinksBecomeWebPages) {
     EXPECT_EQ(pf::desktopStoreLink("itms-apps://itunes.apple.com/app/id684213957"),
               "https://itunes.apple.com/app/id684213957");
@@ -138,7 +174,9 @@ TEST_F(FakeOpener, TheOpenerGetsTheLinkAsItsOnlyArgument) {
 TEST_F(FakeOpener, RefusedLinksNeverReachTheOpener) {
     pf::DesktopLinks links;
     for (const char* url : {"file:///etc/passwd", "https://example.com/;touch${IFS}pwned", "https://e.com/$(touch pwned)",
-                            "-https://example.com", "https://example.com/a b", "javascript:x"})
+                            "-https://example.com", "https://example.com/a b", "javascript:x",
+                            "mailto:x@y.org?attach=/etc/passwd", "http://-oProxyCommand=touch%20pwned/",
+                            "https://u:p@example.com/", "http://[::1]/"})
         EXPECT_FALSE(links.openUrl(url)) << url;
     pf::MailDef mail;
     mail.to = {"x@y.org;rm"};

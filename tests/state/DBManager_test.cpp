@@ -54,6 +54,23 @@ TEST_F(DBManagerTest, MissingFileGivesFirstLaunchDefaults) {
     EXPECT_EQ(file["userPlayCount"], 1);
 }
 
+TEST_F(DBManagerTest, ASaveThatCannotBeWrittenSaysWhyAndKeepsTheOldFile) {
+    DBManager.loadGame();
+    DBManager.saveGame();
+    const std::string before = pf::Storage::readFile(path()).value_or("");
+    ASSERT_FALSE(before.empty());
+    std::vector<std::string> told;
+    DBManager.setSaveFailureListener([&](const std::string& why) { told.push_back(why); });
+    // A folder in the way of the temporary file: the write fails as on a full or read-only disk.
+    std::filesystem::create_directories(m_dir + "/.glimmerdewDB.json.tmp");
+    character.lives = 3;
+    DBManager.saveGame();
+    DBManager.setSaveFailureListener({});
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_FALSE(told[0].empty());
+    EXPECT_EQ(pf::Storage::readFile(path()).value_or(""), before) << "the old file is whole";
+}
+
 TEST_F(DBManagerTest, SaveBeforeLoadWritesNothing) {
     DBManager.store("isFirstTime", false);
     DBManager.saveGame();

@@ -151,6 +151,14 @@ TEST_F(UserTest, TransactionsAreKeptInOrderAndCountedInDebug) {
     EXPECT_EQ(m_alerts->shown[0].message, "Number is 2");
 }
 
+TEST_F(UserTest, SignInNamesTheRanksBoardForTheService) {
+    consts.leaderBoards.ranks.android = "CgkIu9vS8PQeEAIQAQ";
+    onDevice("Android");
+    user.SilentLogin();
+    EXPECT_EQ(m_network->titles["CgkIu9vS8PQeEAIQAQ"], i10l.getString("leaderboardRanks"));
+    EXPECT_NE(i10l.getString("leaderboardRanks"), "leaderboardRanks");
+}
+
 TEST_F(UserTest, TotalXPGoesToTheRanksBoardOnlyWhenSignedIn) {
     consts.leaderBoards.ranks.android = "CgkIu9vS8PQeEAIQAQ";
     onDevice("Android");
