@@ -10,7 +10,9 @@
 #include <filesystem>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <optional>
 #include <iostream>
 #include <sstream>
 #include <thread>
@@ -67,18 +69,50 @@ void printHelp(const AppHooks& hooks, const char* argv0) {
     if (!hooks.extraHelp.empty()) std::printf("%s\n", hooks.extraHelp.c_str());
 }
 
+const char* const kStoreModes[] = {"normal", "fail", "refund", "disabled", "unavailable", nullptr};
+
+bool oneOf(const std::string& v, const char* const* names) {
+    for (; *names; ++names)
+        if (v == *names) return true;
+    return false;
+}
+
+std::string listOf(const char* const* names) {
+    std::string out;
+    for (; *names; ++names) out += (out.empty() ? "" : ", ") + std::string(*names);
+    return out;
+}
+
 bool parseArgs(int argc, char** argv, Options& o, std::string& err) {
     for (int i = 1; i < argc; ++i) {
-        const std::string a = argv[i];
+        std::string a = argv[i];
+        // GNU style: --opt=value is --opt value.
+        std::optional<std::string> inlineValue;
+        if (const size_t eq = a.find('='); a.rfind("--", 0) == 0 && eq != std::string::npos) {
+            inlineValue = a.substr(eq + 1);
+            a.resize(eq);
+        }
         auto value = [&](std::string& out) {
+            if (inlineValue) {
+                out = *inlineValue;
+                inlineValue.reset();
+                return true;
+            }
             if (i + 1 >= argc) {
-                err = a + " needs a value";
+                err = "option '" + a + "' needs a value";
                 return false;
             }
             out = argv[++i];
             return true;
         };
         std::string v;
+        const bool takesValue = a == "--window" || a == "--device" || a == "--data-dir" || a == "--res-dir" ||
+                                a == "--script" || a == "--frame-report" || a == "--startup-report" ||
+                                a == "--renderer" || a == "--store" || a == "--seed";
+        if (inlineValue && !takesValue) {
+            err = "option '" + a + "' takes no value";
+            return false;
+        }
         if (a == "--help" || a == "-h") o.help = true;
         else if (a == "--version") o.version = true;
         else if (a == "--headless") o.headless = true;
@@ -98,6 +132,10 @@ bool parseArgs(int argc, char** argv, Options& o, std::string& err) {
             o.windowH = h;
         } else if (a == "--device") {
             if (!value(o.device)) return false;
+            if (!oneOf(o.device, DeviceProfile::names())) {
+                err = "unknown device '" + o.device + "'; valid devices: " + listOf(DeviceProfile::names());
+                return false;
+            }
         } else if (a == "--data-dir") {
             if (!value(o.dataDir)) return false;
         } else if (a == "--res-dir") {
@@ -119,6 +157,10 @@ bool parseArgs(int argc, char** argv, Options& o, std::string& err) {
             }
         } else if (a == "--store") {
             if (!value(o.store)) return false;
+            if (!oneOf(o.store, kStoreModes)) {
+                err = "unknown store mode '" + o.store + "'; valid modes: " + listOf(kStoreModes);
+                return false;
+            }
         } else if (a == "--seed") {
             if (!value(v)) return false;
             char* end = nullptr;
@@ -129,7 +171,7 @@ bool parseArgs(int argc, char** argv, Options& o, std::string& err) {
             }
             o.seedGiven = true;
         } else {
-            err = "unknown option " + a;
+            err = "unrecognized option '" + a + "'";
             return false;
         }
     }
@@ -392,7 +434,9 @@ int runApp(int argc, char** argv, const AppHooks& hooks) {
     Options o;
     std::string err;
     if (!parseArgs(argc, argv, o, err)) {
-        std::fprintf(stderr, "%s\nTry --help.\n", err.c_str());
+        const std::string prog = argc > 0 ? std::filesystem::path(argv[0]).filename().string() : hooks.name;
+        std::fprintf(stderr, "%s: %s\nTry '%s --help' for more information.\n", prog.c_str(), err.c_str(),
+                     prog.c_str());
         return 2;
     }
     if (o.help) {

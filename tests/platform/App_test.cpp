@@ -213,6 +213,42 @@ TEST_F(ScriptTest, EveryWayOutOfAScriptRunSendsOneExitEvent) {
         EXPECT_EQ(exits, 1) << c.name;
         EXPECT_TRUE(quitting) << c.name;
         EXPECT_FALSE(Storage::exists(never)) << c.name;
+
+// Command lines as the GNU tools take them: --opt=value, wrong values refused with the choices,
+// and exit status 2 for every mistake of the command line.
+TEST(CommandLine, TakesGnuFormsAndRefusesWrongValuesWithStatusTwo) {
+    const struct {
+        std::vector<std::string> args;
+        int status;
+        const char* says;  // part of what stderr must hold; null when it must stay quiet
+    } cases[] = {
+        {{"--version"}, 0, nullptr},
+        {{"--window=800x600", "--version"}, 0, nullptr},
+        {{"--device=ipad", "--store=fail", "--version"}, 0, nullptr},
+        {{"--device", "toaster"}, 2, "unknown device 'toaster'; valid devices: desktop"},
+        {{"--store=sometimes"}, 2, "valid modes: normal, fail, refund, disabled, unavailable"},
+        {{"--headless=yes"}, 2, "option '--headless' takes no value"},
+        {{"--data-dir"}, 2, "option '--data-dir' needs a value"},
+        {{"--frobnicate"}, 2, "glimmerdew-test: unrecognized option '--frobnicate'"},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args = {"/some/where/glimmerdew-test"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        std::vector<char*> argv;
+        for (auto& a : args) argv.push_back(a.data());
+        AppHooks hooks;
+        ::testing::internal::CaptureStderr();
+        ::testing::internal::CaptureStdout();
+        const int status = runApp(int(argv.size()), argv.data(), hooks);
+        ::testing::internal::GetCapturedStdout();
+        const std::string err = ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(status, c.status) << c.args.front();
+        if (c.says) {
+            EXPECT_NE(err.find(c.says), std::string::npos) << err;
+            EXPECT_NE(err.find("Try 'glimmerdew-test --help'"), std::string::npos) << err;
+        } else {
+            EXPECT_EQ(err, "") << c.args.front();
+        }
     }
 }
 
