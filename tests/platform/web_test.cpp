@@ -175,6 +175,15 @@ private:
     std::thread m_thread;
 };
 
+// For tests about something other than time: limits a loaded machine cannot trip by accident.
+WebLimits roomyLimits() {
+    WebLimits l;
+    l.connectTimeoutMs = 10000;
+    l.totalTimeoutMs = 10000;
+    l.lowSpeedTimeMs = 10000;
+    return l;
+}
+
 WebLimits shortLimits() {
     WebLimits l;
     l.connectTimeoutMs = 1000;
@@ -214,7 +223,7 @@ protected:
     }
     std::string url(const std::string& p) const { return s_server->url(p); }
 
-    HttpResponse fetch(const std::string& u, std::chrono::milliseconds limit = 4000ms) {
+    HttpResponse fetch(const std::string& u, std::chrono::milliseconds limit = 12000ms) {
         std::optional<HttpResponse> got;
         m_web->get(u, [&](const HttpResponse& r) { got = r; });
         pump([&] { return got.has_value(); }, limit);
@@ -223,7 +232,7 @@ protected:
     DownloadResult fetchPicture(const std::string& u) {
         std::optional<DownloadResult> got;
         m_web->download(u, "pic", [&](const DownloadResult& r) { got = r; });
-        pump([&] { return got.has_value(); }, 6000ms);
+        pump([&] { return got.has_value(); }, 12000ms);
         return got.value_or(DownloadResult{0, {}, "no answer in time"});
     }
 
@@ -348,6 +357,7 @@ TEST_F(WebTest, DownloadsThatAreNoPictureFailAndLeaveNoFile) {
 }
 
 TEST_F(WebTest, BodiesAtTheCapPassAndOneByteMoreFails) {
+    m_web->setLimits(roomyLimits());
     const size_t cap = m_web->limits().maxBody;
     for (const char* chunked : {"", "&chunked=1"}) {
         const HttpResponse at = fetch(url("/exact?n=" + std::to_string(cap) + chunked));
@@ -361,6 +371,7 @@ TEST_F(WebTest, BodiesAtTheCapPassAndOneByteMoreFails) {
 }
 
 TEST_F(WebTest, PicturesAtTheCapAreSavedAndOneByteMoreIsNot) {
+    m_web->setLimits(roomyLimits());
     const size_t cap = m_web->limits().maxPicture;
     ASSERT_EQ(cap, 2u * 1024 * 1024);
     for (const char* chunked : {"", "&chunked=1"}) {
@@ -376,6 +387,7 @@ TEST_F(WebTest, PicturesAtTheCapAreSavedAndOneByteMoreIsNot) {
 }
 
 TEST_F(WebTest, ThreeRedirectsArriveAndTheFourthIsRefused) {
+    m_web->setLimits(roomyLimits());
     ASSERT_EQ(m_web->limits().maxRedirects, 3);
     const HttpResponse three = fetch(url("/hops/3"));
     EXPECT_TRUE(three.ok()) << three.error;
@@ -386,6 +398,7 @@ TEST_F(WebTest, ThreeRedirectsArriveAndTheFourthIsRefused) {
 }
 
 TEST_F(WebTest, RedirectsToOtherSchemesAreRefused) {
+    m_web->setLimits(roomyLimits());
     for (const char* path : {"/tofile", "/toftp", "/togopher", "/todict", "/toscp"}) {
         const HttpResponse r = fetch(url(path));
         EXPECT_FALSE(r.ok()) << path;
@@ -479,6 +492,7 @@ struct TestCertificates {
 }  // namespace
 
 TEST_F(WebTest, HttpsTrustsOnlyAKnownAuthority) {
+    m_web->setLimits(roomyLimits());
     TestCertificates certs;
     ASSERT_TRUE(certs.made) << "openssl could not make the test certificates";
     httplib::SSLServer server(certs.cert.c_str(), certs.key.c_str());
