@@ -213,6 +213,8 @@ TEST_F(ScriptTest, EveryWayOutOfAScriptRunSendsOneExitEvent) {
         EXPECT_EQ(exits, 1) << c.name;
         EXPECT_TRUE(quitting) << c.name;
         EXPECT_FALSE(Storage::exists(never)) << c.name;
+    }
+}
 
 // Command lines as the GNU tools take them: --opt=value, wrong values refused with the choices,
 // and exit status 2 for every mistake of the command line.
