@@ -45,20 +45,6 @@ constexpr float kHandScale = 0.5f;
 constexpr float kSwing = 40, kBob = 40;
 constexpr double kSwingMs = 500;
 
-pf::CharState charState(const std::vector<TextAnimPreset>& table, int n) {
-    pf::CharState s;
-    if (n < 1 || n > int(table.size())) return s;
-    const TextAnimPreset& p = table[size_t(n - 1)];
-    if (p.xScale) s.xScale = float(*p.xScale);
-    if (p.yScale) s.yScale = float(*p.yScale);
-    if (p.x) s.x = float(*p.x);
-    if (p.y) s.y = float(*p.y);
-    if (p.alpha) s.alpha = float(*p.alpha);
-    if (p.rotation) s.rotation = float(*p.rotation);
-    s.time = p.time;
-    s.easing = p.easing == TextEasing::InQuad ? pf::Easing::InQuad : pf::Easing::OutQuad;
-    return s;
-}
 
 }  // namespace
 
@@ -149,7 +135,7 @@ void RoomTutorial::textIn(int n) {
 
     pf::CharAnimation a;
     a.order = pf::CharOrder::LeftRight;
-    a.state = charState(consts.InAnimations, def.inPreset);
+    a.state = utils::charStateOf(consts.InAnimations, def.inPreset);
     a.charDelay = def.inDelay;
     a.onChar = [](int) { music.playEventSound("beep"); };
     a.onComplete = [this, n] {
@@ -182,7 +168,7 @@ void RoomTutorial::textOut(int n) {
     const StepDef& def = kStepTable[size_t(n - 1)];
     pf::CharAnimation a;
     a.order = def.outOrder;
-    a.state = charState(consts.OutAnimations, def.outPreset);
+    a.state = utils::charStateOf(consts.OutAnimations, def.outPreset);
     a.charDelay = def.outDelay;
     a.removeWhenDone = true;
     a.onComplete = [this, n] { m_room.after(kNextStepDelayMs, [this, n] { next(n); }); };

@@ -39,16 +39,7 @@ pf::CharAnimation charsIn(int preset) {
     pf::CharAnimation a;
     a.order = pf::charOrderFromName(consts.modes[0]);
     a.charDelay = 40;
-    if (preset >= 1 && preset <= int(consts.InAnimations.size())) {
-        const TextAnimPreset& p = consts.InAnimations[size_t(preset - 1)];
-        if (p.xScale) a.state.xScale = float(*p.xScale);
-        if (p.yScale) a.state.yScale = float(*p.yScale);
-        if (p.x) a.state.x = float(*p.x);
-        if (p.y) a.state.y = float(*p.y);
-        if (p.alpha) a.state.alpha = float(*p.alpha);
-        if (p.rotation) a.state.rotation = float(*p.rotation);
-        a.state.time = p.time;
-    }
+    a.state = utils::charStateOf(consts.InAnimations, preset);
     a.onChar = [](int) { music.playEventSound("beep"); };
     return a;
 }
@@ -58,16 +49,7 @@ pf::CharAnimation charsOut(int preset) {
     pf::CharAnimation a;
     a.order = pf::charOrderFromName(consts.modes[3]);
     a.charDelay = 0;
-    if (preset >= 1 && preset <= int(consts.OutAnimations.size())) {
-        const TextAnimPreset& p = consts.OutAnimations[size_t(preset - 1)];
-        if (p.xScale) a.state.xScale = float(*p.xScale);
-        if (p.yScale) a.state.yScale = float(*p.yScale);
-        if (p.x) a.state.x = float(*p.x);
-        if (p.y) a.state.y = float(*p.y);
-        if (p.alpha) a.state.alpha = float(*p.alpha);
-        if (p.rotation) a.state.rotation = float(*p.rotation);
-        a.state.time = p.time;
-    }
+    a.state = utils::charStateOf(consts.OutAnimations, preset);
     a.removeWhenDone = true;
     return a;
 }

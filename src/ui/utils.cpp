@@ -386,4 +386,19 @@ void openMail() {
     later([mail = supportMail()] { pf::services().links().openMail(mail); });
 }
 
+pf::CharState charStateOf(const std::vector<TextAnimPreset>& table, int n) {
+    pf::CharState s;
+    if (n < 1 || n > int(table.size())) return s;
+    const TextAnimPreset& p = table[size_t(n - 1)];
+    if (p.xScale) s.xScale = float(*p.xScale);
+    if (p.yScale) s.yScale = float(*p.yScale);
+    if (p.x) s.x = float(*p.x);
+    if (p.y) s.y = float(*p.y);
+    if (p.alpha) s.alpha = float(*p.alpha);
+    if (p.rotation) s.rotation = float(*p.rotation);
+    s.time = p.time;
+    s.easing = p.easing == TextEasing::InQuad ? pf::Easing::InQuad : pf::Easing::OutQuad;
+    return s;
+}
+
 }  // namespace utils

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "core/consts.h"
 #include "platform/BitmapText.h"
 #include "platform/Display.h"
 #include "platform/Geometry.h"
@@ -76,6 +77,10 @@ std::vector<std::string> wrapLines(const std::string& text, int lineLength);
 // y = floor(1.3 x fontSize x k); line 0 is empty.
 pf::GroupPtr wrappedText(const std::string& text, int lineLength, float fontSize = 12,
                          const std::string& font = "Helvetica", pf::Color color = {1, 1, 1, 1});
+
+// The character state of entry `n` (counted from 1) of a text animation table
+// (consts.InAnimations, consts.OutAnimations); the plain state when there is no such entry.
+pf::CharState charStateOf(const std::vector<TextAnimPreset>& table, int n);
 
 // A bitmap-font text centred at (x, y), lines centred, spacing -5 between characters and -4
 // between lines, wrapped at `wrapWidth`, with a drop shadow; inserted into `group` when given
