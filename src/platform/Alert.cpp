@@ -62,6 +62,105 @@ void fitWidth(Text& t, float maxWidth) {
     if (w > maxWidth && w > 0) t.xScale = t.yScale = maxWidth / w;
 }
 
+// Fixed measures of the panel, in content units.
+constexpr float kPad = 30;
+constexpr float kRowH = 36;
+constexpr float kButtonH = 58;
+constexpr float kButtonGap = 16;
+
+// One block of the panel's column, top to bottom.
+struct PanelItem {
+    std::shared_ptr<DisplayObject> obj;
+    float height, gapAfter;
+};
+
+// Dims the screen and swallows every touch beneath the dialog.
+void addBlocker(const ScreenMetrics& m, Group* view) {
+    auto blocker = newRect(m.sceneX + m.screenW / 2, m.sceneY + m.screenH / 2, m.screenW, m.screenH, view);
+    blocker->setFillColor(0.06f, 0.04f, 0.09f, 0.55f);
+    blocker->isHitTestable = true;
+    blocker->setTouchListener([](const TouchEvent&) { return true; });
+}
+
+// The texts and the table group, in column order; `table` is set when there are rows.
+std::vector<PanelItem> addItems(Group* panel, const DialogDef& def, float inner, std::shared_ptr<Group>& table) {
+    std::vector<PanelItem> items;
+    float h = 0;
+    if (!def.title.empty()) {
+        auto t = addText(panel, def.title, 30, kTitle, inner, TextAlign::Center, h);
+        items.push_back({t, h, def.caption.empty() ? 14.f : 4.f});
+    }
+    if (!def.caption.empty()) {
+        auto t = addText(panel, def.caption, 16, kCaption, inner, TextAlign::Center, h);
+        items.push_back({t, h, 14});
+    }
+    if (!def.message.empty()) {
+        auto t = addText(panel, def.message, 22, kBody, inner, TextAlign::Center, h);
+        items.push_back({t, h, 18});
+    }
+    if (!def.rows.empty()) {
+        table = newGroup(panel);
+        items.push_back({table, kRowH * float(def.rows.size()), 18});
+    }
+    return items;
+}
+
+float panelHeight(const std::vector<PanelItem>& items, bool hasButtons) {
+    float total = kPad;
+    for (const auto& it : items) total += it.height + it.gapAfter;
+    if (hasButtons) total += kButtonH;
+    return total + kPad;
+}
+
+// The panel and its shadow go beneath the items already added.
+void addPanelBack(Group* panel, float width, float height) {
+    auto shadow = newRoundedRect(0, 8, width, height, 22, panel);
+    shadow->setFillColor(0, 0, 0, 0.22f);
+    auto back = newRoundedRect(0, 0, width, height, 22, panel);
+    back->setFillColor(kPanel);
+    back->setStrokeColor(kPanelEdge);
+    back->strokeWidth = 3;
+    back->setTouchListener([](const TouchEvent&) { return true; });
+    shadow->toBack();
+    back->toBack();
+    shadow->toBack();
+}
+
+void addTableRow(Group* table, const std::pair<std::string, std::string>& row, bool striped, float ry,
+                 float inner) {
+    if (striped) {
+        auto stripe = newRoundedRect(0, ry, inner, kRowH - 2, 8, table);
+        stripe->setFillColor(kStripe);
+    }
+    float th = 0;
+    auto l = addText(table, row.first, 22, kBody, 0, TextAlign::Left, th);
+    l->anchorX = 0;
+    l->x = -inner / 2 + 12;
+    l->y = ry;
+    auto r = addText(table, row.second, 22, kTitle, 0, TextAlign::Right, th);
+    r->anchorX = 1;
+    r->x = inner / 2 - 12;
+    r->y = ry;
+    // The label keeps its width; a long value (a link) shrinks to the room left.
+    fitWidth(*r, std::max(40.f, inner - 24 - l->width() - 20));
+    const float room = inner - 24 - (row.second.empty() ? 0 : r->width() * r->xScale + 20);
+    fitWidth(*l, std::max(40.f, room));
+}
+
+// Stacks the items down from `y`; the table's rows are laid out where the table falls.
+void placeItems(const std::vector<PanelItem>& items, const std::shared_ptr<Group>& table,
+                const std::vector<std::pair<std::string, std::string>>& rows, float inner, float y) {
+    for (const auto& it : items) {
+        if (it.obj == table) {
+            for (size_t r = 0; r < rows.size(); ++r)
+                addTableRow(table.get(), rows[r], r % 2 == 0, y + kRowH * (float(r) + 0.5f), inner);
+        } else {
+            it.obj->y = y + it.height / 2;
+        }
+        y += it.height + it.gapAfter;
+    }
+}
+
 }  // namespace
 
 std::shared_ptr<Dialog> Dialog::open(Runtime& rt, DialogDef def) {
@@ -89,142 +188,77 @@ Dialog::~Dialog() {
 }
 
 void Dialog::build(Runtime& rt) {
-    const ScreenMetrics& m = rt.metrics();
     auto view = newGroup(&rt.systemLayer());
     view->name = "dialog";
     m_view = view;
+    addBlocker(rt.metrics(), view.get());
 
-    auto blocker = newRect(m.sceneX + m.screenW / 2, m.sceneY + m.screenH / 2, m.screenW, m.screenH, view.get());
-    blocker->setFillColor(0.06f, 0.04f, 0.09f, 0.55f);
-    blocker->isHitTestable = true;
-    blocker->setTouchListener([](const TouchEvent&) { return true; });
-
-    const float W = m_def.width, pad = 30, inner = W - 2 * pad;
     auto panel = newGroup(view.get());
     panel->x = kContentWidth / 2;
     panel->y = kContentHeight / 2;
-
-    struct Item {
-        std::shared_ptr<DisplayObject> obj;
-        float height, gapAfter;
-    };
-    std::vector<Item> items;
-    float h = 0;
-    if (!m_def.title.empty()) {
-        auto t = addText(panel.get(), m_def.title, 30, kTitle, inner, TextAlign::Center, h);
-        items.push_back({t, h, m_def.caption.empty() ? 14.f : 4.f});
-    }
-    if (!m_def.caption.empty()) {
-        auto t = addText(panel.get(), m_def.caption, 16, kCaption, inner, TextAlign::Center, h);
-        items.push_back({t, h, 14});
-    }
-    if (!m_def.message.empty()) {
-        auto t = addText(panel.get(), m_def.message, 22, kBody, inner, TextAlign::Center, h);
-        items.push_back({t, h, 18});
-    }
-    const float rowH = 36;
+    const float inner = m_def.width - 2 * kPad;
     std::shared_ptr<Group> table;
-    if (!m_def.rows.empty()) {
-        table = newGroup(panel.get());
-        items.push_back({table, rowH * float(m_def.rows.size()), 18});
-    }
+    const std::vector<PanelItem> items = addItems(panel.get(), m_def, inner, table);
+    const float total = panelHeight(items, !m_def.buttons.empty());
+    addPanelBack(panel.get(), m_def.width, total);
+    placeItems(items, table, m_def.rows, inner, -total / 2 + kPad);
+    addButtons(panel.get(), inner, total / 2 - kPad - kButtonH / 2);
+}
 
-    float total = pad;
-    for (const auto& it : items) total += it.height + it.gapAfter;
-    const float buttonH = 58, gap = 16;
-    if (!m_def.buttons.empty()) total += buttonH;
-    total += pad;
-
-    auto shadow = newRoundedRect(0, 8, W, total, 22, panel.get());
-    shadow->setFillColor(0, 0, 0, 0.22f);
-    auto back = newRoundedRect(0, 0, W, total, 22, panel.get());
-    back->setFillColor(kPanel);
-    back->setStrokeColor(kPanelEdge);
-    back->strokeWidth = 3;
-    back->setTouchListener([](const TouchEvent&) { return true; });
-    shadow->toBack();
-    back->toBack();
-    shadow->toBack();
-
-    float y = -total / 2 + pad;
-    for (const auto& it : items) {
-        if (it.obj == table) {
-            for (size_t r = 0; r < m_def.rows.size(); ++r) {
-                const float ry = y + rowH * (float(r) + 0.5f);
-                if (r % 2 == 0) {
-                    auto stripe = newRoundedRect(0, ry, inner, rowH - 2, 8, table.get());
-                    stripe->setFillColor(kStripe);
-                }
-                float th = 0;
-                auto l = addText(table.get(), m_def.rows[r].first, 22, kBody, 0, TextAlign::Left, th);
-                l->anchorX = 0;
-                l->x = -inner / 2 + 12;
-                l->y = ry;
-                auto rt2 = addText(table.get(), m_def.rows[r].second, 22, kTitle, 0, TextAlign::Right, th);
-                rt2->anchorX = 1;
-                rt2->x = inner / 2 - 12;
-                rt2->y = ry;
-                // The label keeps its width; a long value (a link) shrinks to the room left.
-                fitWidth(*rt2, std::max(40.f, inner - 24 - l->width() - 20));
-                const float room = inner - 24 - (m_def.rows[r].second.empty() ? 0 : rt2->width() * rt2->xScale + 20);
-                fitWidth(*l, std::max(40.f, room));
-            }
-        } else {
-            it.obj->y = y + it.height / 2;
-        }
-        y += it.height + it.gapAfter;
-    }
-
+void Dialog::addButtons(Group* panel, float inner, float y) {
     const int n = int(m_def.buttons.size());
-    if (n > 0) {
-        const float bw = std::min(220.f, (inner - gap * float(n - 1)) / float(n));
-        const float rowW = bw * float(n) + gap * float(n - 1);
-        const int primary = m_def.primaryButton ? m_def.primaryButton : m_def.enterButton;
-        for (int i = 0; i < n; ++i) {
-            const float bx = -rowW / 2 + bw / 2 + float(i) * (bw + gap);
-            const float by = total / 2 - pad - buttonH / 2;
-            auto b = newRoundedRect(bx, by, bw, buttonH, 14, panel.get());
-            const bool isPrimary = primary == i + 1;
-            const Color base = isPrimary ? kPrimary : kSecondary;
-            b->setFillColor(base);
-            b->name = "button" + std::to_string(i + 1);
-            float th = 0;
-            auto label = addText(panel.get(), m_def.buttons[size_t(i)], 23, isPrimary ? Color{1, 1, 1, 1} : kBody, 0,
-                                 TextAlign::Center, th);
-            label->x = bx;
-            label->y = by;
-            fitWidth(*label, bw - 24);
-            std::weak_ptr<Dialog> weak = weak_from_this();
-            std::weak_ptr<Shape> wb = b;
-            const int index = i + 1;
-            b->setTouchListener([weak, wb, index, base](const TouchEvent& e) {
-                auto self = weak.lock();
-                auto btn = wb.lock();
-                if (!self || !btn || self->m_answered) return true;
-                Runtime* r = self->m_rt.get();
-                const bool inside = btn->contentBounds().contains(e.x, e.y);
-                switch (e.phase) {
-                case TouchPhase::Began:
-                    if (r) r->setFocus(btn.get(), e.id);
-                    btn->setFillColor(darker(base));
-                    break;
-                case TouchPhase::Moved:
-                    btn->setFillColor(inside ? darker(base) : base);
-                    break;
-                case TouchPhase::Ended:
-                    if (r) r->setFocus(nullptr, e.id);
-                    btn->setFillColor(base);
-                    if (inside) self->answer(index);
-                    break;
-                case TouchPhase::Cancelled:
-                    if (r) r->setFocus(nullptr, e.id);
-                    btn->setFillColor(base);
-                    break;
-                }
-                return true;
-            });
-            m_buttons.push_back(b);
-        }
+    if (n == 0) return;
+    const float bw = std::min(220.f, (inner - kButtonGap * float(n - 1)) / float(n));
+    const float rowW = bw * float(n) + kButtonGap * float(n - 1);
+    const int primary = m_def.primaryButton ? m_def.primaryButton : m_def.enterButton;
+    for (int i = 0; i < n; ++i) {
+        const float bx = -rowW / 2 + bw / 2 + float(i) * (bw + kButtonGap);
+        auto b = newRoundedRect(bx, y, bw, kButtonH, 14, panel);
+        const bool isPrimary = primary == i + 1;
+        const Color base = isPrimary ? kPrimary : kSecondary;
+        b->setFillColor(base);
+        b->name = "button" + std::to_string(i + 1);
+        float th = 0;
+        auto label = addText(panel, m_def.buttons[size_t(i)], 23, isPrimary ? Color{1, 1, 1, 1} : kBody, 0,
+                             TextAlign::Center, th);
+        label->x = bx;
+        label->y = y;
+        fitWidth(*label, bw - 24);
+        std::weak_ptr<Dialog> weak = weak_from_this();
+        std::weak_ptr<Shape> wb = b;
+        const int index = i + 1;
+        b->setTouchListener([weak, wb, index, base](const TouchEvent& e) {
+            auto self = weak.lock();
+            auto btn = wb.lock();
+            if (self && btn) self->touchButton(*btn, index, base, e);
+            return true;
+        });
+        m_buttons.push_back(b);
+    }
+}
+
+// A button answers on release inside it, so a press can still be taken back by sliding off.
+void Dialog::touchButton(Shape& btn, int index, Color base, const TouchEvent& e) {
+    if (m_answered) return;
+    Runtime* r = m_rt.get();
+    const bool inside = btn.contentBounds().contains(e.x, e.y);
+    switch (e.phase) {
+    case TouchPhase::Began:
+        if (r) r->setFocus(&btn, e.id);
+        btn.setFillColor(darker(base));
+        break;
+    case TouchPhase::Moved:
+        btn.setFillColor(inside ? darker(base) : base);
+        break;
+    case TouchPhase::Ended:
+        if (r) r->setFocus(nullptr, e.id);
+        btn.setFillColor(base);
+        if (inside) answer(index);
+        break;
+    case TouchPhase::Cancelled:
+        if (r) r->setFocus(nullptr, e.id);
+        btn.setFillColor(base);
+        break;
     }
 }
 

@@ -74,6 +74,8 @@ public:
 private:
     Dialog() = default;
     void build(Runtime& rt);
+    void addButtons(Group* panel, float inner, float y);
+    void touchButton(Shape& btn, int index, Color base, const TouchEvent& e);
     DialogDef m_def;
     RuntimeLink m_rt;
     // The display tree owns the drawing; the dialog only looks at it, so it never outlives
