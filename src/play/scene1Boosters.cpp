@@ -175,6 +175,108 @@ void offerMore(Scene1& scene, Offer offer, const std::string& product, Answer gr
     scene.setPopupLive(true);
 }
 
+// The add-candy popup's panel and title over a blocker that keeps touches off the board.
+pf::GroupPtr newAddCandyFrame() {
+    using namespace scene1Boosters;
+    auto popup = pf::newGroup();
+    popup->name = "addBallPopup";
+    popup->x = pf::kContentWidth / 2;
+    popup->y = pf::kContentHeight / 2;
+
+    auto blocker = pf::newRect(0, 0, float(AppState.screenW), float(AppState.screenH), popup.get());
+    blocker->isVisible = false;
+    blocker->isHitTestable = true;
+    blocker->setTouchListener([](const pf::TouchEvent&) { return true; });
+
+    auto picture = assetLoader.NewImageRect("popup", 1, kPopupWidth, kPopupHeight);
+    popup->insert(picture);
+
+    pf::TextDef td;
+    td.text = i10l.getString("addBallPopupTitle");
+    td.font = consts.fontName;
+    td.fontSize = kTitleSize;
+    const Rgba& c = consts.titleColor;
+    td.color = {float(c[0]), float(c[1]), float(c[2]), float(c[3])};
+    td.embossed = true;
+    td.parent = popup.get();
+    auto title = pf::newText(td);
+    title->anchorY = 0;
+    title->y = -kPopupHeight / 2 + kTitleTop;
+    return popup;
+}
+
+// Closing fades the popup out first; a popup opened again meanwhile is not the one taken down.
+void addAddCandyClose(Scene1& scene, const pf::GroupPtr& popup, const std::shared_ptr<bool>& settled) {
+    using namespace scene1Boosters;
+    std::weak_ptr<pf::Group> weakPopup = popup;
+    auto close = ui::newRoundImageButton(
+        "erase", action(scene, [settled, weakPopup](Scene1& s) {
+            if (*settled) return;
+            *settled = true;
+            pf::TweenDef fade;
+            fade.time = kPopupFadeTime;
+            fade.alpha = 0;
+            fade.onComplete = action(s, [weakPopup](Scene1& s2) {
+                if (s2.addBallPopupGrp && s2.addBallPopupGrp == weakPopup.lock()) s2.closeAddCandyPopup();
+            });
+            if (auto p = weakPopup.lock()) s.animate(p, fade);
+        }),
+        kCloseButtonScale);
+    popup->insert(close);
+    close->x = -kPopupWidth / 2 + kCloseButtonInset;
+    close->y = -kPopupHeight / 2 + kCloseButtonInset;
+}
+
+// A candy is chosen by a release on it after a press that began on it.
+pf::DisplayObject::TouchListener candyTouch(pf::DisplayObject* raw, std::shared_ptr<bool> settled,
+                                            std::function<void()> choose) {
+    return [raw, settled, choose](const pf::TouchEvent& e) {
+        if (*settled) return true;
+        pf::Runtime& rt = pf::rt();
+        switch (e.phase) {
+            case pf::TouchPhase::Began:
+                music.playEventSound("buttonSelect");
+                rt.setFocus(raw, e.id);
+                return true;
+            case pf::TouchPhase::Moved:
+                return true;
+            case pf::TouchPhase::Ended:
+                if (rt.focus(e.id) != raw) return true;
+                rt.setFocus(nullptr, e.id);
+                if (raw->hitTest({e.x, e.y})) choose();
+                return true;
+            case pf::TouchPhase::Cancelled:
+                if (rt.focus(e.id) == raw) rt.setFocus(nullptr, e.id);
+                return true;
+        }
+        return true;
+    };
+}
+
+void addCandyChoices(Scene1& scene, pf::Group& popup, const std::shared_ptr<bool>& settled, int kinds,
+                     int refillKind) {
+    using namespace scene1Boosters;
+    const std::vector<int> shown = pickPopupKinds(pf::random(), kinds);
+    const int k = int(shown.size());
+    for (int i = 1; i <= k; ++i) {
+        const int kind = shown[size_t(i - 1)];
+        auto candy = lineDrawer::candyImage(kind);
+        if (!candy) continue;
+        popup.insert(candy);
+        candy->name = "candy" + std::to_string(kind);
+        candy->x = popupCandyX(i, k);
+        candy->y = kCandyY;
+        candy->xScale = candy->yScale = kCandyScale;
+        candy->isHitTestable = true;
+        auto choose = action(scene, [settled, kind, refillKind](Scene1& s) {
+            if (*settled) return;
+            *settled = true;
+            s.addChosenCandy(kind, refillKind);
+        });
+        candy->setTouchListener(candyTouch(candy.get(), settled, std::move(choose)));
+    }
+}
+
 }  // namespace
 
 void Scene1::closeLimitOffer() {
@@ -259,97 +361,14 @@ bool Scene1::removeCandyAction(CellView& cell) {
 }
 
 void Scene1::showAddCandyPopup() {
-    using namespace scene1Boosters;
-    auto popup = pf::newGroup();
-    popup->name = "addBallPopup";
-    popup->x = pf::kContentWidth / 2;
-    popup->y = pf::kContentHeight / 2;
-
-    auto blocker = pf::newRect(0, 0, float(AppState.screenW), float(AppState.screenH), popup.get());
-    blocker->isVisible = false;
-    blocker->isHitTestable = true;
-    blocker->setTouchListener([](const pf::TouchEvent&) { return true; });
-
-    auto picture = assetLoader.NewImageRect("popup", 1, kPopupWidth, kPopupHeight);
-    popup->insert(picture);
-
-    pf::TextDef td;
-    td.text = i10l.getString("addBallPopupTitle");
-    td.font = consts.fontName;
-    td.fontSize = kTitleSize;
-    const Rgba& c = consts.titleColor;
-    td.color = {float(c[0]), float(c[1]), float(c[2]), float(c[3])};
-    td.embossed = true;
-    td.parent = popup.get();
-    auto title = pf::newText(td);
-    title->anchorY = 0;
-    title->y = -kPopupHeight / 2 + kTitleTop;
-
+    auto popup = newAddCandyFrame();
     const int kinds = int(data.resList.size());
     const int refillKind = pf::random().upTo(kinds);
     // Shared by the popup's touch handlers: once a candy is chosen or the popup is closing,
     // nothing in it answers any more.
     auto settled = std::make_shared<bool>(false);
-    std::weak_ptr<pf::Group> weakPopup = popup;
-
-    auto close = ui::newRoundImageButton(
-        "erase", action(*this, [settled, weakPopup](Scene1& s) {
-            if (*settled) return;
-            *settled = true;
-            pf::TweenDef fade;
-            fade.time = kPopupFadeTime;
-            fade.alpha = 0;
-            fade.onComplete = action(s, [weakPopup](Scene1& s2) {
-                if (s2.addBallPopupGrp && s2.addBallPopupGrp == weakPopup.lock()) s2.closeAddCandyPopup();
-            });
-            if (auto p = weakPopup.lock()) s.animate(p, fade);
-        }),
-        kCloseButtonScale);
-    popup->insert(close);
-    close->x = -kPopupWidth / 2 + kCloseButtonInset;
-    close->y = -kPopupHeight / 2 + kCloseButtonInset;
-
-    const std::vector<int> shown = pickPopupKinds(pf::random(), kinds);
-    const int k = int(shown.size());
-    std::weak_ptr<pf::Group> weakView = viewPtr();
-    for (int i = 1; i <= k; ++i) {
-        const int kind = shown[size_t(i - 1)];
-        auto candy = lineDrawer::candyImage(kind);
-        if (!candy) continue;
-        popup->insert(candy);
-        candy->name = "candy" + std::to_string(kind);
-        candy->x = popupCandyX(i, k);
-        candy->y = kCandyY;
-        candy->xScale = candy->yScale = kCandyScale;
-        candy->isHitTestable = true;
-        pf::DisplayObject* raw = candy.get();
-        auto choose = action(*this, [settled, kind, refillKind](Scene1& s) {
-            if (*settled) return;
-            *settled = true;
-            s.addChosenCandy(kind, refillKind);
-        });
-        candy->setTouchListener([raw, settled, choose](const pf::TouchEvent& e) {
-            if (*settled) return true;
-            pf::Runtime& rt = pf::rt();
-            switch (e.phase) {
-                case pf::TouchPhase::Began:
-                    music.playEventSound("buttonSelect");
-                    rt.setFocus(raw, e.id);
-                    return true;
-                case pf::TouchPhase::Moved:
-                    return true;
-                case pf::TouchPhase::Ended:
-                    if (rt.focus(e.id) != raw) return true;
-                    rt.setFocus(nullptr, e.id);
-                    if (raw->hitTest({e.x, e.y})) choose();
-                    return true;
-                case pf::TouchPhase::Cancelled:
-                    if (rt.focus(e.id) == raw) rt.setFocus(nullptr, e.id);
-                    return true;
-            }
-            return true;
-        });
-    }
+    addAddCandyClose(*this, popup, settled);
+    addCandyChoices(*this, *popup, settled, kinds, refillKind);
 
     if (addBallPopupGrp) closeAddCandyPopup();
     // On the stage, where the header is: the popup's corner reaches over the header on small
