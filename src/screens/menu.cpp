@@ -58,20 +58,39 @@ void Menu::create(const pf::SceneParams&) {
     m_leaving = false;
     pf::rt().reseedRandom();
     pf::Group& v = view();
-    const float sceneX = float(AppState.sceneX), sceneY = float(AppState.sceneY);
-    const float maxX = float(AppState.maxContentX), maxY = float(AppState.maxContentY);
 
     utils::createBG(&v);
     hearts = pf::newGroup(&v);
     hearts->name = "hearts";
     startWave(1);
 
+    addIconButtons(v);
+    addTitleAndGift(v);
+    for (const ButtonPtr& b : {storeButton, feedbackButton, settingsButton, cupButton, moreGamesButton})
+        utils::scaleButton(b, this, 0.95f, 1000);
+    utils::scaleButton(gift, this, 0.95f, 1000);
+    utils::scaleButton(titleGroup, this, 0.95f, 2000);
+    addSparkles(v);
+    addGlobalBoost(v);
+
+    if (AppState.appStart) {
+        AppState.appStart = false;
+        initData();
+    } else {
+        after(kSceneChangeDelayMs, [] { music.playMenuBackground(); });
+    }
+}
+
+// The four buttons on the black strip, and more games in the top left corner. Their own pictures
+// are hidden: only the icons show.
+void Menu::addIconButtons(pf::Group& v) {
+    const float sceneX = float(AppState.sceneX), sceneY = float(AppState.sceneY);
     auto strip = assetLoader.NewImage("barBlack");
     v.insert(strip);
     strip->anchorX = 0;
     strip->xScale = 37.5f;
     strip->x = sceneX;
-    strip->y = maxY - 60;
+    strip->y = float(AppState.maxContentY) - 60;
 
     auto iconButton = [&](const char* icon, std::function<void()> action) {
         auto b = ui::newRoundImageButton(icon, [action] { action(); });
@@ -92,7 +111,10 @@ void Menu::create(const pf::SceneParams&) {
     moreGamesButton = iconButton("orbelwickIcon", [this] { openPage(consts.MoreGamesScreenName); });
     moreGamesButton->x = sceneX + moreGamesButton->width() / 2 + 16;
     moreGamesButton->y = sceneY + moreGamesButton->height() / 2 + 16;
+}
 
+// The title starts play; the gift, shown once the game has been played, leads to the room.
+void Menu::addTitleAndGift(pf::Group& v) {
     titleGroup = pf::newGroup(&v);
     titleGroup->name = "title";
     auto heart = assetLoader.NewImage("heart", 1, 4);
@@ -101,22 +123,20 @@ void Menu::create(const pf::SceneParams&) {
     auto title = assetLoader.NewImage("title");
     titleGroup->insert(title);
     titleGroup->x = centreX();
-    titleGroup->y = sceneY + title->height() / 2 + 100;
+    titleGroup->y = float(AppState.sceneY) + title->height() / 2 + 100;
     titleGroup->setTouchListener([this](const pf::TouchEvent& e) { return focusTouch(*titleGroup, e, &Menu::play); });
 
     gift = assetLoader.NewImage("gift");
     v.insert(gift);
     gift->name = "gift";
-    gift->x = maxX - gift->width() / 2 - float(consts.gridOffset);
+    gift->x = float(AppState.maxContentX) - gift->width() / 2 - float(consts.gridOffset);
     gift->y = feedbackButton->y - 12;
     gift->isVisible = !AppState.isFirstTime;
     gift->setTouchListener([this](const pf::TouchEvent& e) { return focusTouch(*gift, e, &Menu::openRoom); });
+}
 
-    for (const ButtonPtr& b : {storeButton, feedbackButton, settingsButton, cupButton, moreGamesButton})
-        utils::scaleButton(b, this, 0.95f, 1000);
-    utils::scaleButton(gift, this, 0.95f, 1000);
-    utils::scaleButton(titleGroup, this, 0.95f, 2000);
-
+// Two sparkles, on more games and on feedback, twinkling out of step.
+void Menu::addSparkles(pf::Group& v) {
     for (auto& s : sparkles) {
         s = assetLoader.NewImage("spark1", 1, 1);
         v.insert(s);
@@ -129,25 +149,19 @@ void Menu::create(const pf::SceneParams&) {
     sparkles[1]->y = feedbackButton->y - feedbackButton->height() / 4;
     sparkleCycle(sparkles[0]);
     after(kSecondSparkleDelayMs, [this] { sparkleCycle(sparkles[1]); });
+}
 
+// A new player sees no meter: there is nothing to boost yet.
+void Menu::addGlobalBoost(pf::Group& v) {
     globalBoostMeter.reset();
-    if (!AppState.isFirstTime && consts.showGlobalBoost && menuHooks().newGlobalBoost) {
-        globalBoostMeter = menuHooks().newGlobalBoost(v, this, kGlobalBoostSize, moreGamesButton->x,
-                                                      maxY - kGlobalBoostBottom);
-        if (globalBoostMeter && menuHooks().updateGlobalBoost) {
-            std::weak_ptr<pf::DisplayObject> weak = globalBoostMeter;
-            after(kGlobalBoostUpdateMs, [weak] {
-                if (auto m = weak.lock(); m && menuHooks().updateGlobalBoost) menuHooks().updateGlobalBoost(m);
-            });
-        }
-    }
-
-    if (AppState.appStart) {
-        AppState.appStart = false;
-        initData();
-    } else {
-        after(kSceneChangeDelayMs, [] { music.playMenuBackground(); });
-    }
+    if (AppState.isFirstTime || !consts.showGlobalBoost || !menuHooks().newGlobalBoost) return;
+    globalBoostMeter = menuHooks().newGlobalBoost(v, this, kGlobalBoostSize, moreGamesButton->x,
+                                                  float(AppState.maxContentY) - kGlobalBoostBottom);
+    if (!globalBoostMeter || !menuHooks().updateGlobalBoost) return;
+    std::weak_ptr<pf::DisplayObject> weak = globalBoostMeter;
+    after(kGlobalBoostUpdateMs, [weak] {
+        if (auto m = weak.lock(); m && menuHooks().updateGlobalBoost) menuHooks().updateGlobalBoost(m);
+    });
 }
 
 void Menu::enter(const pf::SceneParams&) {

@@ -56,6 +56,10 @@ public:
     void showLeaderboards();
 
 private:
+    void addIconButtons(pf::Group& v);
+    void addTitleAndGift(pf::Group& v);
+    void addSparkles(pf::Group& v);
+    void addGlobalBoost(pf::Group& v);
     void startWave(int n);
     void addHeart(float x, float y, float dx, float dy, float endRotation);
     void sparkleCycle(const std::shared_ptr<pf::Image>& spark);
