@@ -11,6 +11,129 @@ namespace {
 
 int nearest(double x) { return int(std::floor(x + 0.5)); }
 
+using LevelGrid = std::vector<std::vector<LevelCell>>;
+
+// Kinds are drawn cell by cell, columns first; a kind that would make three in a row with its left
+// and upper neighbours is redrawn. `count` gets the number of cells of each kind.
+LevelGrid fillGrid(pf::Random& rng, int cols, int rows, int colorNum, int blockPct, std::vector<int>& count) {
+    const auto& ct = Consts::cellType;
+    LevelGrid grid(size_t(cols), std::vector<LevelCell>(size_t(rows), LevelCell{}));
+    for (int c = 1; c <= cols; ++c) {
+        for (int r = 1; r <= rows; ++r) {
+            LevelCell& cell = grid[size_t(c - 1)][size_t(r - 1)];
+            cell.type = rng.range(1, 100) < blockPct ? ct.Block : ct.Point;
+            LevelCell* left = c > 1 ? &grid[size_t(c - 2)][size_t(r - 1)] : nullptr;
+            LevelCell* up = r > 1 ? &grid[size_t(c - 1)][size_t(r - 2)] : nullptr;
+            std::vector<int> score(size_t(colorNum) + 1, 1);
+            if (left) score[size_t(left->id)] += left->weight;
+            if (up) score[size_t(up->id)] += up->weight;
+            int k = rng.range(1, colorNum);
+            while (score[size_t(k)] >= 3) k = (k - 1 + rng.range(1, 3)) % colorNum + 1;
+            if (score[size_t(k)] > 1) {
+                if (left) left->weight += 1;
+                if (up) up->weight += 1;
+            }
+            cell.id = k;
+            cell.weight = score[size_t(k)];
+            cell.col = c;
+            cell.row = r;
+            cell.index = (r - 1) * cols + c;
+            count[size_t(k)] += 1;
+        }
+    }
+    return grid;
+}
+
+// Names the board's playable cells, so one run never ships two levels of the same shape.
+std::string pointLayoutKey(const LevelGrid& grid, int& points) {
+    std::string key;
+    points = 0;
+    for (const auto& column : grid) {
+        for (const auto& cell : column) {
+            if (cell.type != Consts::cellType.Point) continue;
+            key += std::to_string(cell.col) + "x" + std::to_string(cell.row) + "_";
+            ++points;
+        }
+    }
+    return key;
+}
+
+// Stain kinds to draw from: entry 0 (any kind clears it) always, plus `colouredKinds` kinds of the
+// board, each usable for half of its cells. `slots` index `entries`; more slots, more often drawn.
+struct StainPool {
+    struct Entry {
+        int kind;
+        int uses;
+    };
+    std::vector<Entry> entries{{0, 100}};
+    std::vector<size_t> slots{0};
+};
+
+StainPool stainPool(pf::Random& rng, const std::vector<int>& count, int colorNum, int colouredKinds, int n) {
+    StainPool pool;
+    if (colouredKinds <= 0) return pool;
+    std::vector<StainPool::Entry> candidates;
+    for (int k = 1; k <= colorNum; ++k) candidates.push_back({k, count[size_t(k)] / 2});
+    for (int i = 0; i < colouredKinds; ++i) {
+        const int pick = rng.range(1, int(candidates.size())) - 1;
+        pool.entries.push_back(candidates[size_t(pick)]);
+        pool.slots.push_back(pool.entries.size() - 1);
+        candidates.erase(candidates.begin() + pick);
+    }
+    const int extra = colouredKinds * std::min(1, 3 - n / 100);
+    for (int i = 0; i < extra; ++i) pool.slots.push_back(0);
+    return pool;
+}
+
+struct StainsPlaced {
+    int placed = 0;
+    int coloured = 0;
+};
+
+// A drawn slot whose kind is used up leaves the pool and stains its cell with "any kind" instead.
+StainsPlaced placeStains(pf::Random& rng, LevelGrid& grid, StainPool& pool, int taintNum) {
+    const int cols = int(grid.size()), rows = grid.empty() ? 0 : int(grid.front().size());
+    StainsPlaced out;
+    while (out.placed < taintNum) {
+        const int c = rng.range(1, cols);
+        const int r = rng.range(1, rows);
+        LevelCell& cell = grid[size_t(c - 1)][size_t(r - 1)];
+        if (cell.type != Consts::cellType.Point || cell.taintId) continue;
+        const int at = rng.range(1, int(pool.slots.size())) - 1;
+        StainPool::Entry& e = pool.entries[pool.slots[size_t(at)]];
+        if (e.uses > 0) {
+            cell.taintId = e.kind;
+            e.uses -= 1;
+        } else {
+            pool.slots.erase(pool.slots.begin() + at);
+            cell.taintId = 0;
+        }
+        ++out.placed;
+        if (*cell.taintId > 0) ++out.coloured;
+    }
+    return out;
+}
+
+// Steps and the score to reach grow with the stains to clear and with the level's number.
+void setLimits(pf::Random& rng, LevelRecord& rec, int n, StainsPlaced stains) {
+    const double per = (4 - n / 100.0) / 3;
+    const int s = int(std::ceil(n / 10.0));
+    rec.steps = nearest(stains.placed * per + stains.coloured * per) + rng.range(s, 2 * s);
+    const int m = int(std::ceil(n / 3.0));
+    rec.minScore = int(std::floor(rec.cols() * rec.rows() * (1 + n / 100.0))) + rng.range(m, 2 * m);
+    rec.minScore += rng.range(1, 10);
+}
+
+int queueSizeFor(pf::Random& rng, const std::vector<int>& count, int colorNum, int queueMin) {
+    int queueSize = 0;
+    for (int k = 1; k <= colorNum; ++k) {
+        const int hi = count[size_t(k)] - 1;
+        // A kind that never appeared on the board adds nothing rather than taking one away.
+        queueSize += std::max(0, rng.range(std::min(queueMin, hi), hi));
+    }
+    return queueSize;
+}
+
 constexpr int kBandSizes[5] = {15, 45, 60, 60, 60};
 
 std::string numberText(double v) {
@@ -220,44 +343,11 @@ LevelRecord LevelBuilder::runSingle(int n, int band, int pos) {
 
 bool LevelBuilder::tryAttempt(LevelRecord& rec, int n, int colorNum, int blockPct, int taintNum,
                               int colouredKinds, int queueMin) {
-    const int cols = rec.cols(), rows = rec.rows();
-    const auto& ct = Consts::cellType;
     std::vector<int> count(size_t(colorNum) + 1, 0);
-    std::vector<std::vector<LevelCell>> grid(size_t(cols), std::vector<LevelCell>(size_t(rows), LevelCell{}));
+    LevelGrid grid = fillGrid(m_rng, rec.cols(), rec.rows(), colorNum, blockPct, count);
 
-    for (int c = 1; c <= cols; ++c) {
-        for (int r = 1; r <= rows; ++r) {
-            LevelCell& cell = grid[size_t(c - 1)][size_t(r - 1)];
-            cell.type = m_rng.range(1, 100) < blockPct ? ct.Block : ct.Point;
-            LevelCell* left = c > 1 ? &grid[size_t(c - 2)][size_t(r - 1)] : nullptr;
-            LevelCell* up = r > 1 ? &grid[size_t(c - 1)][size_t(r - 2)] : nullptr;
-            std::vector<int> score(size_t(colorNum) + 1, 1);
-            if (left) score[size_t(left->id)] += left->weight;
-            if (up) score[size_t(up->id)] += up->weight;
-            int k = m_rng.range(1, colorNum);
-            while (score[size_t(k)] >= 3) k = (k - 1 + m_rng.range(1, 3)) % colorNum + 1;
-            if (score[size_t(k)] > 1) {
-                if (left) left->weight += 1;
-                if (up) up->weight += 1;
-            }
-            cell.id = k;
-            cell.weight = score[size_t(k)];
-            cell.col = c;
-            cell.row = r;
-            cell.index = (r - 1) * cols + c;
-            count[size_t(k)] += 1;
-        }
-    }
-
-    std::string key;
     int points = 0;
-    for (const auto& column : grid) {
-        for (const auto& cell : column) {
-            if (cell.type != ct.Point) continue;
-            key += std::to_string(cell.col) + "x" + std::to_string(cell.row) + "_";
-            ++points;
-        }
-    }
+    const std::string key = pointLayoutKey(grid, points);
     if (m_usedLayouts && !m_usedLayouts->insert(key).second) return false;
 
     rec.steps = 0;
@@ -265,59 +355,13 @@ bool LevelBuilder::tryAttempt(LevelRecord& rec, int n, int colorNum, int blockPc
     // A board with fewer cells than stains would never finish placing them.
     if (points < taintNum) return false;
 
-    struct PoolEntry {
-        int kind;
-        int uses;
-    };
-    std::vector<PoolEntry> entries{{0, 100}};
-    std::vector<size_t> pool{0};
-    if (colouredKinds > 0) {
-        std::vector<PoolEntry> candidates;
-        for (int k = 1; k <= colorNum; ++k) candidates.push_back({k, count[size_t(k)] / 2});
-        for (int i = 0; i < colouredKinds; ++i) {
-            const int pick = m_rng.range(1, int(candidates.size())) - 1;
-            entries.push_back(candidates[size_t(pick)]);
-            pool.push_back(entries.size() - 1);
-            candidates.erase(candidates.begin() + pick);
-        }
-        const int extra = colouredKinds * std::min(1, 3 - n / 100);
-        for (int i = 0; i < extra; ++i) pool.push_back(0);
-    }
-    int placed = 0, coloured = 0;
-    while (placed < taintNum) {
-        const int c = m_rng.range(1, cols);
-        const int r = m_rng.range(1, rows);
-        LevelCell& cell = grid[size_t(c - 1)][size_t(r - 1)];
-        if (cell.type != ct.Point || cell.taintId) continue;
-        const int at = m_rng.range(1, int(pool.size())) - 1;
-        PoolEntry& e = entries[pool[size_t(at)]];
-        if (e.uses > 0) {
-            cell.taintId = e.kind;
-            e.uses -= 1;
-        } else {
-            pool.erase(pool.begin() + at);
-            cell.taintId = 0;
-        }
-        ++placed;
-        if (*cell.taintId > 0) ++coloured;
-    }
-
+    StainPool pool = stainPool(m_rng, count, colorNum, colouredKinds, n);
+    const StainsPlaced stains = placeStains(m_rng, grid, pool, taintNum);
     rec.grid = std::move(grid);
     if (!taintCheck(rec)) return false;
 
-    const double per = (4 - n / 100.0) / 3;
-    const int s = int(std::ceil(n / 10.0));
-    rec.steps = nearest(placed * per + coloured * per) + m_rng.range(s, 2 * s);
-    const int m = int(std::ceil(n / 3.0));
-    rec.minScore = int(std::floor(cols * rows * (1 + n / 100.0))) + m_rng.range(m, 2 * m);
-    rec.minScore += m_rng.range(1, 10);
-    int queueSize = 0;
-    for (int k = 1; k <= colorNum; ++k) {
-        const int hi = count[size_t(k)] - 1;
-        // A kind that never appeared on the board adds nothing rather than taking one away.
-        queueSize += std::max(0, m_rng.range(std::min(queueMin, hi), hi));
-    }
-    rec.queueSize = queueSize;
+    setLimits(m_rng, rec, n, stains);
+    rec.queueSize = queueSizeFor(m_rng, count, colorNum, queueMin);
     rec.queueSeed = int64_t(std::floor(double(pf::wallClockSeconds()) / m_rng.range(1000, 10000)));
     rec.colorNum = colorNum;
     return true;
