@@ -143,6 +143,78 @@ void applyColourRule(const std::shared_ptr<ColorBar>& bar, ColorBar::Fill& fill,
     }
 }
 
+// Moves fill `i` to the bar's ratio (up to the fill's cap) at the sweep's speed; the green fill's
+// arrival runs the completions waiting for it.
+void moveFill(pf::Runtime& rt, const ColorBarPtr& bar, int i, bool immediate, GameScene* scene) {
+    ColorBar::Fill& fill = *bar->fill(i);
+    if (!fill.image) return;
+    // A newer update takes over the fill from where it stands; two animations of one
+    // scale would leave it wherever the older one ended.
+    rt.transitions().cancel(fill.move);
+    utils::untrackTransition(scene, fill.move);
+    const double target = std::min(fill.cap, bar->ratio());
+    const double present = fill.image->xScale;
+    pf::TweenDef d;
+    d.time = immediate ? 1 : std::max(1.0, std::abs(target - present) * kSweepMs);
+    d.easing = pf::Easing::Linear;
+    d.xScale = float(target);
+    const bool isGreen = i == 2;
+    std::weak_ptr<ColorBar> weak = bar;
+    auto id = std::make_shared<pf::TweenId>();
+    d.onComplete = [weak, i, scene, immediate, isGreen, id] {
+        utils::untrackTransition(scene, *id);
+        auto b = weak.lock();
+        if (!b) return;
+        applyColourRule(b, *b->fill(i), scene, immediate);
+        if (isGreen) {
+            auto done = std::move(b->m_pendingDone);
+            b->m_pendingDone.clear();
+            for (auto& fn : done)
+                if (fn) fn();
+        }
+    };
+    *id = rt.transitions().to(fill.image, d);
+    fill.move = *id;
+    utils::trackTransition(scene, nullptr, *id);
+}
+
+// The number counts from `from` to the bar's value in at most four pulsing steps; the last one
+// settles the text on the bar's numbers, whatever later updates have made of them.
+void startCount(pf::Runtime& rt, const ColorBarPtr& bar, GameScene* scene, double from, double delta) {
+    int n = int(std::min(4.0, std::floor(delta)));
+    if (n == 0) n = 1;  // a fractional gain still counts once
+    const double step = delta / n;
+    const double reached = bar->value;
+    struct Count {
+        double shown;
+        pf::TimerId id;
+    };
+    auto count = std::make_shared<Count>(Count{from, {}});
+    std::weak_ptr<ColorBar> weak = bar;
+    pf::TimerDef t;
+    t.delay = kCountMs;
+    t.iterations = n > 0 ? n + 1 : 0;
+    t.owner = bar;
+    t.onTimer = [weak, scene, count, step, reached](int) {
+        auto b = weak.lock();
+        if (!b) return;
+        count->shown += step;
+        pulse(b, scene);
+        music.playEventSound("count", Music::treasureStartChannel);
+        if (count->shown >= reached - 1e-9) {
+            pf::rt().timers().cancel(count->id);
+            utils::untrackTimer(scene, count->id);
+            if (b->textGrp) b->textGrp->xScale = b->textGrp->yScale = 1.25f;
+            finishText(b, scene, false);
+            return;
+        }
+        const std::string shown = number(count->shown);
+        setText(*b, b->showTotal ? shown + "/" + number(b->total) : shown);
+    };
+    count->id = rt.timers().start(std::move(t));
+    utils::trackTimer(scene, nullptr, count->id);
+}
+
 }  // namespace
 
 double ColorBar::ratio() const {
@@ -254,77 +326,12 @@ void update(const ColorBarPtr& bar, double delta, bool immediate, GameScene* sce
     const double old = bar->value;
     bar->value = old + delta;
     if (bar->value > bar->total) bar->total = bar->value;
-    const double r = bar->ratio();
-    const double reached = bar->value;
 
     if (onDone) bar->m_pendingDone.push_back(std::move(onDone));
-    std::weak_ptr<ColorBar> weak = bar;
-    for (int i = 0; i < 3; ++i) {
-        ColorBar::Fill& fill = *bar->fill(i);
-        if (!fill.image) continue;
-        // A newer update takes over the fill from where it stands; two animations of one
-        // scale would leave it wherever the older one ended.
-        rt->transitions().cancel(fill.move);
-        utils::untrackTransition(scene, fill.move);
-        const double target = std::min(fill.cap, r);
-        const double present = fill.image->xScale;
-        pf::TweenDef d;
-        d.time = immediate ? 1 : std::max(1.0, std::abs(target - present) * kSweepMs);
-        d.easing = pf::Easing::Linear;
-        d.xScale = float(target);
-        const bool isGreen = i == 2;
-        auto id = std::make_shared<pf::TweenId>();
-        d.onComplete = [weak, i, scene, immediate, isGreen, id] {
-            utils::untrackTransition(scene, *id);
-            auto b = weak.lock();
-            if (!b) return;
-            applyColourRule(b, *b->fill(i), scene, immediate);
-            if (isGreen) {
-                auto done = std::move(b->m_pendingDone);
-                b->m_pendingDone.clear();
-                for (auto& fn : done)
-                    if (fn) fn();
-            }
-        };
-        *id = rt->transitions().to(fill.image, d);
-        fill.move = *id;
-        utils::trackTransition(scene, nullptr, *id);
-    }
+    for (int i = 0; i < 3; ++i) moveFill(*rt, bar, i, immediate, scene);
 
-    if (immediate || delta == 0) {
-        finishText(bar, scene, true);
-    } else {
-        int n = int(std::min(4.0, std::floor(delta)));
-        if (n == 0) n = 1;  // a fractional gain still counts once
-        const double step = delta / n;
-        struct Count {
-            double shown;
-            pf::TimerId id;
-        };
-        auto count = std::make_shared<Count>(Count{old, {}});
-        pf::TimerDef t;
-        t.delay = kCountMs;
-        t.iterations = n > 0 ? n + 1 : 0;
-        t.owner = bar;
-        t.onTimer = [weak, scene, count, step, reached](int) {
-            auto b = weak.lock();
-            if (!b) return;
-            count->shown += step;
-            pulse(b, scene);
-            music.playEventSound("count", Music::treasureStartChannel);
-            if (count->shown >= reached - 1e-9) {
-                pf::rt().timers().cancel(count->id);
-                utils::untrackTimer(scene, count->id);
-                if (b->textGrp) b->textGrp->xScale = b->textGrp->yScale = 1.25f;
-                finishText(b, scene, false);
-                return;
-            }
-            const std::string shown = number(count->shown);
-            setText(*b, b->showTotal ? shown + "/" + number(b->total) : shown);
-        };
-        count->id = rt->timers().start(std::move(t));
-        utils::trackTimer(scene, nullptr, count->id);
-    }
+    if (immediate || delta == 0) finishText(bar, scene, true);
+    else startCount(*rt, bar, scene, old, delta);
 
     if (!soundName.empty() && !immediate) music.playEventSound(soundName);
 }

@@ -149,6 +149,119 @@ void rankUp(const ScoreBarPtr& bar, GameScene* scene) {
     utils::trackTimer(scene, nullptr, *id);
 }
 
+// Leaving the page in the middle of a gain is when the gain must reach the progress record. The
+// stop action holds only the gain: the page may be half deleted when it runs.
+void armPending(ScoreBar& bar, GameScene* scene) {
+    if (bar.pending) return;
+    bar.pending = std::make_shared<ScoreBar::Pending>();
+    if (!scene) return;
+    scene->onStop([pending = bar.pending] {
+        if (!pending->armed) return;
+        pending->armed = false;
+        try {
+            commitAll(pending->finalTotal);
+        } catch (...) {
+            // A failed save leaves the record in memory; a page being left cannot report it.
+        }
+    });
+}
+
+// The yellow fill grows from where the red one (the rank's progress so far) ends, above it.
+std::shared_ptr<pf::Image> newYellowFill(ScoreBar& bar) {
+    auto yellow = assetLoader.NewImage("scoreBarYellow", 1, bar.barSize);
+    yellow->anchorX = 0;
+    yellow->x = -bar.bgWidth() / 2 + kFillInset;
+    yellow->xScale = bar.red ? bar.red->xScale : float(consts.ZERO);
+    bar.insertAt(3, yellow);
+    return yellow;
+}
+
+// How far one fill goes: a gain that reaches the next rank fills the bar to its end and keeps
+// the rest (movedToNewRankXP) for the fill after the rank-up.
+struct Fill {
+    int64_t gain = 0;
+    double target = 0;       // the yellow fill's end scale
+    int64_t finalTotal = 0;  // the coin total once this fill is done
+    int64_t remainBefore = 0;
+};
+
+Fill planFill(ScoreBar& bar, int64_t gain) {
+    Fill f;
+    f.gain = gain;
+    f.target = double(bar.currRankXP + gain) / double(bar.XPDiff);
+    f.finalTotal = character.totalxp + gain;
+    bar.movedToNewRankXP = 0;
+    if (bar.remainXP <= gain) {
+        f.target = 1;
+        f.finalTotal = bar.targetRankXP;
+        bar.movedToNewRankXP = gain - bar.remainXP;
+    }
+    f.remainBefore = bar.remainXP;
+    return f;
+}
+
+// The fill's end credits the coins, then ranks up or reports the gain complete.
+void startFill(pf::Runtime& rt, const ScoreBarPtr& bar, GameScene* scene, const Fill& fill) {
+    std::weak_ptr<ScoreBar> weak = bar;
+    pf::TweenDef d;
+    d.time = kFillMs;
+    d.easing = pf::Easing::Linear;
+    d.xScale = float(fill.target);
+    auto fillId = std::make_shared<pf::TweenId>();
+    d.onComplete = [weak, scene, fillId, fill] {
+        utils::untrackTransition(scene, *fillId);
+        auto b = weak.lock();
+        if (!b) return;
+        character.SetTotalXP(fill.finalTotal);
+        b->currRankXP = character.totalxp - b->currRankBaseXP;
+        b->remainXP = std::max<int64_t>(0, fill.remainBefore - fill.gain);
+        if (b->xp2) setText(*b->xp2, std::to_string(b->remainXP));
+        b->placeTexts();
+        if (fill.target >= 1) {
+            rankUp(b, scene);
+        } else {
+            closePending(*b);
+            reportComplete(scene);
+        }
+    };
+    *fillId = rt.transitions().to(bar->yellow, d);
+    utils::trackTransition(scene, nullptr, *fillId);
+}
+
+// The two coin texts count in tenths of the gain while the bar fills, stopping at the total.
+void startCount(pf::Runtime& rt, const ScoreBarPtr& bar, GameScene* scene, const Fill& fill) {
+    struct Count {
+        double total, needed;
+        pf::TimerId id;
+    };
+    auto count = std::make_shared<Count>(Count{double(character.totalxp), double(fill.remainBefore), {}});
+    const double step = double(fill.gain) / 10;
+    const int64_t finalTotal = fill.finalTotal;
+    std::weak_ptr<ScoreBar> weak = bar;
+    pf::TimerDef t;
+    t.delay = kCountMs;
+    t.iterations = kCountFirings;
+    t.owner = bar;
+    t.onTimer = [weak, scene, count, step, finalTotal](int firing) {
+        auto b = weak.lock();
+        if (!b) return;
+        count->total += step;
+        count->needed -= step;
+        if (count->total >= double(finalTotal)) {
+            pf::rt().timers().cancel(count->id);
+            count->total = double(finalTotal);
+        }
+        count->needed = std::max(0.0, count->needed);
+        if (!pf::rt().timers().isActive(count->id) || firing == kCountFirings) utils::untrackTimer(scene, count->id);
+        if (b->xp) setText(*b->xp, rounded(count->total));
+        if (b->xp2) setText(*b->xp2, rounded(count->needed));
+        b->placeTexts();
+        music.playEventSound("count", Music::treasureStartChannel);
+    };
+    count->id = rt.timers().start(std::move(t));
+    utils::trackTimer(scene, nullptr, count->id);
+}
+
 }  // namespace
 
 ScoreBarPtr New(pf::Group* parent, GameScene* scene, std::optional<float> barSize, float x, float y) {
@@ -206,94 +319,12 @@ void updateScore(const ScoreBarPtr& bar, int64_t gain, GameScene* scene) {
     pf::Runtime* rt = pf::Runtime::current();
     if (!rt) return;
 
-    if (!bar->pending) {
-        bar->pending = std::make_shared<ScoreBar::Pending>();
-        // Leaving the page in the middle of a gain is when the gain must reach the progress
-        // record. The action holds only the gain: the page may be half deleted when it runs.
-        if (scene)
-            scene->onStop([pending = bar->pending] {
-                if (!pending->armed) return;
-                pending->armed = false;
-                try {
-                    commitAll(pending->finalTotal);
-                } catch (...) {
-                    // A failed save leaves the record in memory; a page being left cannot report it.
-                }
-            });
-    }
+    armPending(*bar, scene);
     bar->pending->finalTotal = character.totalxp + gain;
-
-    auto yellow = assetLoader.NewImage("scoreBarYellow", 1, bar->barSize);
-    yellow->anchorX = 0;
-    yellow->x = -bar->bgWidth() / 2 + kFillInset;
-    yellow->xScale = bar->red ? bar->red->xScale : float(consts.ZERO);
-    bar->insertAt(3, yellow);
-    bar->yellow = yellow;
-
-    double target = double(bar->currRankXP + gain) / double(bar->XPDiff);
-    int64_t finalTotal = character.totalxp + gain;
-    bar->movedToNewRankXP = 0;
-    if (bar->remainXP <= gain) {
-        target = 1;
-        finalTotal = bar->targetRankXP;
-        bar->movedToNewRankXP = gain - bar->remainXP;
-    }
-    const int64_t remainBefore = bar->remainXP;
-
-    std::weak_ptr<ScoreBar> weak = bar;
-    pf::TweenDef d;
-    d.time = kFillMs;
-    d.easing = pf::Easing::Linear;
-    d.xScale = float(target);
-    auto fillId = std::make_shared<pf::TweenId>();
-    d.onComplete = [weak, scene, fillId, finalTotal, target, gain, remainBefore] {
-        utils::untrackTransition(scene, *fillId);
-        auto b = weak.lock();
-        if (!b) return;
-        character.SetTotalXP(finalTotal);
-        b->currRankXP = character.totalxp - b->currRankBaseXP;
-        b->remainXP = std::max<int64_t>(0, remainBefore - gain);
-        if (b->xp2) setText(*b->xp2, std::to_string(b->remainXP));
-        b->placeTexts();
-        if (target >= 1) {
-            rankUp(b, scene);
-        } else {
-            closePending(*b);
-            reportComplete(scene);
-        }
-    };
-    *fillId = rt->transitions().to(yellow, d);
-    utils::trackTransition(scene, nullptr, *fillId);
-
-    struct Count {
-        double total, needed;
-        pf::TimerId id;
-    };
-    auto count = std::make_shared<Count>(Count{double(character.totalxp), double(remainBefore), {}});
-    const double step = double(gain) / 10;
-    pf::TimerDef t;
-    t.delay = kCountMs;
-    t.iterations = kCountFirings;
-    t.owner = bar;
-    t.onTimer = [weak, scene, count, step, finalTotal](int firing) {
-        auto b = weak.lock();
-        if (!b) return;
-        count->total += step;
-        count->needed -= step;
-        if (count->total >= double(finalTotal)) {
-            pf::rt().timers().cancel(count->id);
-            count->total = double(finalTotal);
-        }
-        count->needed = std::max(0.0, count->needed);
-        if (!pf::rt().timers().isActive(count->id) || firing == kCountFirings) utils::untrackTimer(scene, count->id);
-        if (b->xp) setText(*b->xp, rounded(count->total));
-        if (b->xp2) setText(*b->xp2, rounded(count->needed));
-        b->placeTexts();
-        music.playEventSound("count", Music::treasureStartChannel);
-    };
-    count->id = rt->timers().start(std::move(t));
-    utils::trackTimer(scene, nullptr, count->id);
-
+    bar->yellow = newYellowFill(*bar);
+    const Fill fill = planFill(*bar, gain);
+    startFill(*rt, bar, scene, fill);
+    startCount(*rt, bar, scene, fill);
     music.playEventSound("barRise");
 }
 
