@@ -122,6 +122,9 @@ public:
 
 private:
     void buildShelf();
+    void addSwipeArea();
+    void addCard(const ToyInfo& info, float x);
+    void hangCard(ToyCard& c);
     void buildCoinPanel();
     void buildHud();
     void placeToys();

@@ -35,15 +35,90 @@ pf::TextDef cardText(const std::string& text, pf::Group* parent) {
     return t;
 }
 
+// Cheapest first; toys of one price keep the table's order.
+std::vector<const ToyInfo*> toysByCost() {
+    std::vector<const ToyInfo*> sorted;
+    for (const ToyInfo& t : consts.toys) sorted.push_back(&t);
+    std::stable_sort(sorted.begin(), sorted.end(), [](const ToyInfo* a, const ToyInfo* b) { return a->cost < b->cost; });
+    return sorted;
+}
+
+std::shared_ptr<pf::Image> addRail(pf::Group& shelf, float thickness, float shelfW) {
+    auto bar = assetLoader.NewImage("barBlack");
+    shelf.insert(bar);
+    bar->anchorX = 0;
+    // From the left visible edge at the start to past the right one at the end.
+    bar->x = -float(consts.gridOffset);
+    bar->y = kRailDrop;
+    bar->xScale = (shelfW + 80 + float(consts.gridOffset)) / std::max(bar->width(), 1.f);
+    bar->yScale = thickness / std::max(bar->height(), 1.f);
+    return bar;
+}
+
+// What the card shows: its rail point, the toy, its name (shrunk to fit) and its price in coins.
+void addCardFace(ToyCard& c) {
+    const ToyInfo& info = *c.info;
+    auto body = assetLoader.NewImageRect("popup3", 1, kCardH, kCardW);
+    c.group->insert(body);
+    body->rotation = -90;
+
+    c.railpoint = assetLoader.NewImage("stripPoint", 2, 0.8f);
+    c.group->insert(c.railpoint);
+    c.railpoint->setFillColor(colour(consts.titleColor));
+    c.railpoint->y = -kCardH / 2 + kRailDrop;
+
+    c.toy = assetLoader.NewImage(info.sheet, info.frame, 2);
+    c.group->insert(c.toy);
+    c.toy->xScale = c.toy->yScale = 0.4f;
+    c.toy->y = -44;
+
+    const pf::Json shownName = i10l.getRecordItem("toys", info.key);
+    auto name = pf::newText(cardText(shownName.is_string() ? shownName.get<std::string>() : info.key, c.group.get()));
+    if (name->width() > kNameWidth) name->setFontSize(24 * kNameWidth / name->width());
+    name->y = 28;
+
+    auto price = pf::newText(cardText(std::to_string(info.cost), c.group.get()));
+    auto coin = assetLoader.NewImage("coin", 1, 0.6f);
+    c.group->insert(coin);
+    const float pw = price->width() + 4 + coin->width();
+    price->x = -pw / 2 + price->width() / 2;
+    price->y = 60;
+    coin->x = price->x + price->width() / 2 + 4 + coin->width() / 2;
+    coin->y = price->y;
+}
+
 }  // namespace
 
 void RoomPage::buildShelf() {
     const float sceneX = float(AppState.sceneX), sceneY = float(AppState.sceneY);
     shelfStart = sceneX + float(consts.gridOffset);
+    addSwipeArea();
 
-    // An invisible touch area under the cards takes the swipes.
+    shelf = pf::newGroup(roomHud.get());
+    shelf->name = "shelf";
+    shelf->x = shelfStart;
+    shelf->y = sceneY + float(consts.gridOffset);
+
+    const std::vector<const ToyInfo*> sorted = toysByCost();
+    const float shelfW = sorted.empty() ? 0 : kCardStep * float(sorted.size() - 1) + kCardW;
+    shelfEnd = std::min(shelfStart, sceneX + visibleWidth() + 80 - shelfW);
+
+    addRail(*shelf, 14, shelfW)->name = "railBack";
+    float x = 0;
+    for (const ToyInfo* info : sorted) {
+        addCard(*info, x);
+        x += kCardStep;
+    }
+    addRail(*shelf, 6, shelfW)->name = "railFront";
+    updateButtons();
+}
+
+// An invisible touch area under the cards takes the swipes; a swipe that began while the shelf
+// was still moving is dropped.
+void RoomPage::addSwipeArea() {
     const float areaH = float(consts.gridOffset) + kCardH + 24;
-    auto area = pf::newRect(pf::kContentWidth / 2, sceneY + areaH / 2, visibleWidth(), areaH, roomHud.get());
+    auto area =
+        pf::newRect(pf::kContentWidth / 2, float(AppState.sceneY) + areaH / 2, visibleWidth(), areaH, roomHud.get());
     area->name = "swipeArea";
     area->isVisible = false;
     area->isHitTestable = true;
@@ -62,111 +137,58 @@ void RoomPage::buildShelf() {
         }
         return true;
     });
+}
 
-    shelf = pf::newGroup(roomHud.get());
-    shelf->name = "shelf";
-    shelf->x = shelfStart;
-    shelf->y = sceneY + float(consts.gridOffset);
+// The card at `x` along the shelf, hung from its pin.
+void RoomPage::addCard(const ToyInfo& info, float x) {
+    ToyCard c;
+    c.info = &info;
+    c.railPoint = {x + kCardW / 2, kRailDrop};
 
-    std::vector<const ToyInfo*> sorted;
-    for (const ToyInfo& t : consts.toys) sorted.push_back(&t);
-    std::stable_sort(sorted.begin(), sorted.end(), [](const ToyInfo* a, const ToyInfo* b) { return a->cost < b->cost; });
+    c.pin = pf::newRect(c.railPoint.x, c.railPoint.y, kPinSize, kPinSize, shelf.get());
+    c.pin->isVisible = false;
 
-    const float shelfW = sorted.empty() ? 0 : kCardStep * float(sorted.size() - 1) + kCardW;
-    shelfEnd = std::min(shelfStart, sceneX + visibleWidth() + 80 - shelfW);
+    c.group = pf::newGroup(shelf.get());
+    c.group->name = info.key;
+    c.group->anchorX = c.group->anchorY = 0.5f;
+    c.group->x = x + kCardW / 2;
+    c.group->y = kCardH / 2;
+    addCardFace(c);
 
-    auto rail = [&](float thickness) {
-        auto bar = assetLoader.NewImage("barBlack");
-        shelf->insert(bar);
-        bar->anchorX = 0;
-        // From the left visible edge at the start to past the right one at the end.
-        bar->x = -float(consts.gridOffset);
-        bar->y = kRailDrop;
-        bar->xScale = (shelfW + 80 + float(consts.gridOffset)) / std::max(bar->width(), 1.f);
-        bar->yScale = thickness / std::max(bar->height(), 1.f);
-        return bar;
-    };
-    rail(14)->name = "railBack";
+    const std::string key = info.key;
+    c.getItButton = ui::newDefaultButton("getit", [this, key] {
+        if (ToyCard* cd = card(key)) buy(*cd);
+    }, 0.4f);
+    c.group->insert(c.getItButton);
+    c.getItButton->y = 100;
 
-    float x = 0;
-    for (const ToyInfo* info : sorted) {
-        ToyCard c;
-        c.info = info;
-        c.railPoint = {x + kCardW / 2, kRailDrop};
+    hangCard(c);
+    toyGrps.push_back(std::move(c));
+}
 
-        c.pin = pf::newRect(c.railPoint.x, c.railPoint.y, kPinSize, kPinSize, shelf.get());
-        c.pin->isVisible = false;
-
-        c.group = pf::newGroup(shelf.get());
-        c.group->name = info->key;
-        c.group->anchorX = c.group->anchorY = 0.5f;
-        c.group->x = x + kCardW / 2;
-        c.group->y = kCardH / 2;
-
-        auto body = assetLoader.NewImageRect("popup3", 1, kCardH, kCardW);
-        c.group->insert(body);
-        body->rotation = -90;
-
-        c.railpoint = assetLoader.NewImage("stripPoint", 2, 0.8f);
-        c.group->insert(c.railpoint);
-        c.railpoint->setFillColor(colour(consts.titleColor));
-        c.railpoint->y = -kCardH / 2 + kRailDrop;
-
-        c.toy = assetLoader.NewImage(info->sheet, info->frame, 2);
-        c.group->insert(c.toy);
-        c.toy->xScale = c.toy->yScale = 0.4f;
-        c.toy->y = -44;
-
-        auto name = pf::newText(cardText(i10l.getRecordItem("toys", info->key).is_string()
-                                             ? i10l.getRecordItem("toys", info->key).get<std::string>()
-                                             : info->key,
-                                         c.group.get()));
-        if (name->width() > kNameWidth) name->setFontSize(24 * kNameWidth / name->width());
-        name->y = 28;
-
-        auto price = pf::newText(cardText(std::to_string(info->cost), c.group.get()));
-        auto coin = assetLoader.NewImage("coin", 1, 0.6f);
-        c.group->insert(coin);
-        const float pw = price->width() + 4 + coin->width();
-        price->x = -pw / 2 + price->width() / 2;
-        price->y = 60;
-        coin->x = price->x + price->width() / 2 + 4 + coin->width() / 2;
-        coin->y = price->y;
-
-        const std::string key = info->key;
-        c.getItButton = ui::newDefaultButton("getit", [this, key] {
-            if (ToyCard* cd = card(key)) buy(*cd);
-        }, 0.4f);
-        c.group->insert(c.getItButton);
-        c.getItButton->y = 100;
-
-        pf::BodyDef cardBody;
-        cardBody.width = kCardW;
-        cardBody.height = kCardH;
-        cardBody.density = 10;
-        cardBody.friction = 0;
-        cardBody.bounce = 0.3f;
-        cardBody.angularDamping = 5;
-        c.body = physics.addBody(c.group, cardBody);
-        pf::BodyDef pinBody;
-        pinBody.type = pf::BodyType::Static;
-        pinBody.density = 100;
-        pinBody.friction = 0;
-        pinBody.bounce = 0;
-        c.pinBody = physics.addBody(c.pin, pinBody);
-        pf::PivotDef pivot;
-        pivot.a = c.pinBody;
-        pivot.b = c.body;
-        pivot.anchor = c.railPoint;
-        pivot.lowerDeg = -kSwingLimitDeg;
-        pivot.upperDeg = kSwingLimitDeg;
-        physics.addPivot(pivot);
-
-        toyGrps.push_back(std::move(c));
-        x += kCardStep;
-    }
-    rail(6)->name = "railFront";
-    updateButtons();
+// The card swings on a pivot at its rail point, within the swing limit either way.
+void RoomPage::hangCard(ToyCard& c) {
+    pf::BodyDef cardBody;
+    cardBody.width = kCardW;
+    cardBody.height = kCardH;
+    cardBody.density = 10;
+    cardBody.friction = 0;
+    cardBody.bounce = 0.3f;
+    cardBody.angularDamping = 5;
+    c.body = physics.addBody(c.group, cardBody);
+    pf::BodyDef pinBody;
+    pinBody.type = pf::BodyType::Static;
+    pinBody.density = 100;
+    pinBody.friction = 0;
+    pinBody.bounce = 0;
+    c.pinBody = physics.addBody(c.pin, pinBody);
+    pf::PivotDef pivot;
+    pivot.a = c.pinBody;
+    pivot.b = c.body;
+    pivot.anchor = c.railPoint;
+    pivot.lowerDeg = -kSwingLimitDeg;
+    pivot.upperDeg = kSwingLimitDeg;
+    physics.addPivot(pivot);
 }
 
 float RoomPage::visibleWidth() { return float(AppState.screenW); }
