@@ -12,6 +12,7 @@
 #include "platform/Random.h"
 #include "platform/Runtime.h"
 #include "platform/Services.h"
+#include "ui/focus.h"
 #include "ui/utils.h"
 
 SpecialOffers specialOffers;
@@ -128,6 +129,7 @@ void SpecialOffers::showPopup(int n) {
     dialog->xScale = dialog->yScale = kStartScale;
 
     m_popup = box;
+    ui::holdFocus(box);
     m_buy = buy;
     m_cancel = cancel;
     m_offer = n;

@@ -9,6 +9,7 @@
 #include "platform/Runtime.h"
 #include "platform/Services.h"
 #include "remote/appsRemoteDataReader.h"
+#include "ui/focus.h"
 #include "ui/ui.h"
 #include "ui/utils.h"
 
@@ -86,6 +87,7 @@ bool show(const RemotePromo& promo, const std::string& file) {
     shade->setFillColor(float(o[0]), float(o[1]), float(o[2]), float(o[3]));
     shade->blendMode = pf::BlendMode::Multiply;
     shade->setTouchListener([](const pf::TouchEvent&) { return true; });
+    ui::holdFocus(s.box);
 
     // As large as fits the visible area, which may enlarge a small picture.
     const float pw = sheet->sheetWidth, ph = sheet->sheetHeight;

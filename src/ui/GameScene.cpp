@@ -4,6 +4,7 @@
 
 #include "platform/Guard.h"
 #include "platform/Runtime.h"
+#include "ui/focus.h"
 
 namespace {
 
@@ -16,6 +17,11 @@ void pruneAndAdd(std::vector<Id>& list, const Source& source, Id id) {
 }
 
 }  // namespace
+
+// Every page hears its keys through the router, whichever kind of page comes first.
+GameScene::GameScene() {
+    ui::installKeyRouter();
+}
 
 pf::TimerId GameScene::after(double ms, std::function<void()> fn) {
     return every(ms, [fn = std::move(fn)](int) { if (fn) fn(); }, 1);

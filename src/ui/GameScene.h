@@ -12,10 +12,13 @@
 #include "platform/Scene.h"
 #include "platform/Storage.h"
 #include "platform/Timers.h"
+#include "platform/Touch.h"
 #include "platform/Transitions.h"
 
 class GameScene : public pf::Scene {
 public:
+    GameScene();
+
     // --- delayed and tracked work: the one way a page or widget runs something later. All of it
     // dies when the scene stops (exit, destroy, deletion): pending timers and animations are
     // cancelled and never call back, texts are deleted, stop actions run.
@@ -66,6 +69,11 @@ public:
     virtual void timerEnd() {}
     virtual bool hasUpdateScoreComplete() const { return false; }
     virtual void OnUpdateScoreComplete() {}
+
+    // A key for the page itself, asked before the focus ring of the buttons whenever no modal
+    // box or popup holds the keyboard (never for "back", which stays onBackButtonClick); true
+    // takes the key. The board takes its cursor keys here.
+    virtual bool onKeyboard(const pf::KeyEvent&) { return false; }
 
     // The scene's part of an automation dump; nothing when it has none to show.
     virtual std::optional<pf::Json> dumpState() const { return std::nullopt; }

@@ -9,6 +9,7 @@
 #include "core/i10l.h"
 #include "core/music.h"
 #include "platform/Runtime.h"
+#include "ui/focus.h"
 #include "ui/ui.h"
 #include "ui/utils.h"
 
@@ -93,14 +94,9 @@ void finishDialog(pf::Group& dialog, float width, float bottom, float x, float y
 void remember(const pf::GroupPtr& box, const ButtonPtr& ok, const ButtonPtr& cancel) {
     forgetClosedBoxes();
     openBoxes().push_back({box, ok, cancel});
-    // One key listener serves every box, for as long as the runtime lives.
-    // A runtime is known by its stage: a new runtime may sit at the address of a gone one.
-    static std::weak_ptr<pf::Group> listeningOn;
-    pf::Runtime* rt = pf::Runtime::current();
-    if (rt && listeningOn.lock() != rt->stagePtr()) {
-        listeningOn = rt->stagePtr();
-        rt->addKeyListener([](const pf::KeyEvent& e) { return modalKey(e); });
-    }
+    // The key router serves every box; it presses OK and Cancel through modalKey.
+    ui::holdFocus(box);
+    ui::installKeyRouter();
 }
 
 std::map<uint64_t, std::weak_ptr<pf::Text>>& loadingTexts() {
