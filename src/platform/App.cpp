@@ -64,6 +64,7 @@ void printHelp(const AppHooks& hooks, const char* argv0) {
         "  --startup-report FILE  at exit, write JSON of the start-up times and peak memory\n\n"
         "Script commands: wait MS, tap X Y, drag X1 Y1 X2 Y2 MS, wheel X Y NOTCHES, key NAME, suspend,\n"
         "resume, screenshot FILE, dump FILE|-, expect scene NAME, quit; # starts a comment.\n"
+        "key NAME takes modifiers before the name: key shift+tab, key ctrl+alt+x.\n"
         "waitweb MS steps frames until no web request has been pending for a few frames, for at\n"
         "most MS of real time (the network keeps real time, the virtual clock does not).\n");
     if (!hooks.extraHelp.empty()) std::printf("%s\n", hooks.extraHelp.c_str());
@@ -178,6 +179,26 @@ bool parseArgs(int argc, char** argv, Options& o, std::string& err) {
     return true;
 }
 
+// "shift+tab", "ctrl+alt+x": modifiers before the key's name, each ending in "+".
+KeyEvent keyOf(std::string text) {
+    KeyEvent e;
+    const std::pair<const char*, bool KeyEvent::*> mods[] = {
+        {"shift+", &KeyEvent::shift}, {"ctrl+", &KeyEvent::ctrl}, {"alt+", &KeyEvent::alt}};
+    for (bool more = true; more;) {
+        more = false;
+        for (const auto& [prefix, flag] : mods) {
+            const std::string p = prefix;
+            if (text.size() > p.size() && text.compare(0, p.size(), p) == 0) {
+                e.*flag = true;
+                text.erase(0, p.size());
+                more = true;
+            }
+        }
+    }
+    e.keyName = text;
+    return e;
+}
+
 bool toNumbers(std::istringstream& in, double* out, int n) {
     for (int i = 0; i < n; ++i)
         if (!(in >> out[i])) return false;
@@ -215,8 +236,11 @@ public:
         } else if (cmd == "key") {
             std::string name;
             if (!(in >> name)) return fail(err, "key wants a key name");
-            m_rt.injectKey(name, KeyPhase::Down);
-            m_rt.injectKey(name, KeyPhase::Up);
+            KeyEvent e = keyOf(name);
+            e.phase = KeyPhase::Down;
+            m_rt.injectKey(e);
+            e.phase = KeyPhase::Up;
+            m_rt.injectKey(e);
         } else if (cmd == "suspend") {
             m_rt.injectSystem(SystemEvent::Suspend);
         } else if (cmd == "resume") {

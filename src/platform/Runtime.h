@@ -183,6 +183,8 @@ public:
     // --- input injection (the window, the automation script and tests all come through here)
     void injectTouch(TouchPhase phase, float x, float y, int64_t id = 0);
     void injectKey(const std::string& keyName, KeyPhase phase, bool alt = false);
+    // A key with all its modifiers (Shift+Tab, Ctrl+...).
+    void injectKey(const KeyEvent& e);
     void injectWheel(float x, float y, float dy);
     void injectSystem(SystemEvent e);
 

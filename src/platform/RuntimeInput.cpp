@@ -13,21 +13,28 @@ namespace pf {
 
 namespace {
 
-std::string keyNameOf(SDL_Scancode sc, SDL_Keycode key) {
+std::string keyNameOf(SDL_Scancode sc, SDL_Keycode key, bool shift) {
     switch (sc) {
     case SDL_SCANCODE_ESCAPE:
     case SDL_SCANCODE_AC_BACK: return "back";
     case SDL_SCANCODE_RETURN:
     case SDL_SCANCODE_KP_ENTER: return "enter";
     case SDL_SCANCODE_SPACE: return "space";
+    case SDL_SCANCODE_TAB: return "tab";
     case SDL_SCANCODE_UP: return "up";
     case SDL_SCANCODE_DOWN: return "down";
     case SDL_SCANCODE_LEFT: return "left";
     case SDL_SCANCODE_RIGHT: return "right";
     default: break;
     }
-    std::string name = SDL_GetKeyName(key);
-    for (char& c : name) c = char(std::tolower(static_cast<unsigned char>(c)));
+    // The keypad's digits are the same numbers to the game as the row above the letters.
+    if (sc >= SDL_SCANCODE_KP_1 && sc <= SDL_SCANCODE_KP_9) return std::string(1, char('1' + (sc - SDL_SCANCODE_KP_1)));
+    if (sc == SDL_SCANCODE_KP_0) return "0";
+    // "?" is Shift+/ on most layouts; layouts with a key of its own send that key code.
+    if (key == SDLK_QUESTION || (key == SDLK_SLASH && shift)) return "question";
+    std::string name;
+    for (const char* c = SDL_GetKeyName(key); *c; ++c)
+        if (*c != ' ') name += char(std::tolower(static_cast<unsigned char>(*c)));
     return name;
 }
 
@@ -135,7 +142,8 @@ void Runtime::handleSdlEvent(const SDL_Event& ev) {
     case SDL_KEYUP: {
         const bool down = ev.type == SDL_KEYDOWN;
         const bool alt = (ev.key.keysym.mod & KMOD_ALT) != 0;
-        const std::string name = keyNameOf(ev.key.keysym.scancode, ev.key.keysym.sym);
+        const bool shift = (ev.key.keysym.mod & KMOD_SHIFT) != 0;
+        const std::string name = keyNameOf(ev.key.keysym.scancode, ev.key.keysym.sym, shift);
         // The window's own keys (F11, Alt+Enter) toggle fullscreen and go no further: Alt+Enter
         // must not also press a dialog's default button, on its release either.
         if (down && (name == "f11" || (alt && name == "enter"))) {
@@ -145,7 +153,13 @@ void Runtime::handleSdlEvent(const SDL_Event& ev) {
         }
         if (!down && m_windowKeys.erase(int(ev.key.keysym.scancode))) break;
         if (down && ev.key.repeat) break;
-        injectKey(name, down ? KeyPhase::Down : KeyPhase::Up, alt);
+        KeyEvent e;
+        e.keyName = name;
+        e.phase = down ? KeyPhase::Down : KeyPhase::Up;
+        e.alt = alt;
+        e.shift = shift;
+        e.ctrl = (ev.key.keysym.mod & KMOD_CTRL) != 0;
+        injectKey(e);
         break;
     }
     default: break;
@@ -241,6 +255,10 @@ void Runtime::injectKey(const std::string& keyName, KeyPhase phase, bool alt) {
     e.keyName = keyName;
     e.phase = phase;
     e.alt = alt;
+    injectKey(e);
+}
+
+void Runtime::injectKey(const KeyEvent& e) {
     bool handled = false;
     for (auto& [id, fn] : m_keys.snapshot()) {
         if (!m_keys.has(id)) continue;
@@ -248,7 +266,7 @@ void Runtime::injectKey(const std::string& keyName, KeyPhase phase, bool alt) {
         if (handled) break;
     }
     // The system's own back action ends the app, as on a phone.
-    if (!handled && keyName == "back" && phase == KeyPhase::Up) quit(m_status);
+    if (!handled && e.keyName == "back" && e.phase == KeyPhase::Up) quit(m_status);
 }
 
 void Runtime::injectWheel(float x, float y, float dy) {

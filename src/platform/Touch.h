@@ -28,8 +28,9 @@ struct WheelEvent {
 enum class KeyPhase { Down, Up };
 
 struct KeyEvent {
-    // "back" (Escape or the system back key), "enter", "space", "f11", letters "a".."z",
-    // digits, "up", "down", "left", "right".
+    // "back" (Escape or the system back key), "enter", "space", "tab", "f1".."f12", letters
+    // "a".."z", digits (the keypad's too), "up", "down", "left", "right", "question" ("?",
+    // Shift+/ on most layouts); other keys by their lower-case name without spaces ("pageup").
     std::string keyName;
     KeyPhase phase = KeyPhase::Down;
     bool alt = false, ctrl = false, shift = false;

@@ -96,6 +96,32 @@ TEST_F(ScriptTest, WheelTurnsReachTheListenersWithTheirPointUntilOneUsesThem) {
     EXPECT_NE(run(script("badwheel.txt", "wheel 1 2\n")), 0);
 }
 
+TEST_F(ScriptTest, KeyCommandsCarryTheirModifiers) {
+    static std::vector<KeyEvent> seen;
+    seen.clear();
+    hooks.start = [](Runtime& r) {
+        r.addKeyListener([](const KeyEvent& e) {
+            if (e.phase == KeyPhase::Down) seen.push_back(e);
+            return true;
+        });
+    };
+    EXPECT_EQ(run(script("keys.txt", "key tab\nkey shift+tab\nkey ctrl+alt+x\nkey +\nkey shift++\nkey question\n")), 0);
+    struct Want {
+        const char* name;
+        bool shift, ctrl, alt;
+    };
+    const Want want[] = {{"tab", false, false, false}, {"tab", true, false, false}, {"x", false, true, true},
+                         {"+", false, false, false},   {"+", true, false, false},   {"question", false, false, false}};
+    ASSERT_EQ(seen.size(), std::size(want));
+    for (size_t i = 0; i < seen.size(); ++i) {
+        SCOPED_TRACE(want[i].name);
+        EXPECT_EQ(seen[i].keyName, want[i].name);
+        EXPECT_EQ(seen[i].shift, want[i].shift);
+        EXPECT_EQ(seen[i].ctrl, want[i].ctrl);
+        EXPECT_EQ(seen[i].alt, want[i].alt);
+    }
+}
+
 TEST_F(ScriptTest, UnknownCommandsAndReportedErrorsFailTheRun) {
     std::string seen;
     hooks.command = [&](const std::string& line, std::string&) { seen = line; return line == "autoplay"; };

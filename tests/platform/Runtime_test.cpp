@@ -219,6 +219,54 @@ TEST(RuntimeWindow, TheWindowsOwnKeysNeverReachTheGame) {
     EXPECT_EQ(seen, (std::vector<std::string>{"down enter", "up enter"})) << "only the plain Enter";
 }
 
+// The names the game and the scripts know the keys by, with the modifiers held.
+TEST(RuntimeWindow, KeysAreNamedAsTheScriptsNameThem) {
+    RuntimeDef d = test::headlessDef();
+    d.headless = false;
+    Runtime runtime{d};
+    if (!runtime.renderer()) GTEST_SKIP() << "no window on this video driver";
+    std::vector<KeyEvent> seen;
+    runtime.addKeyListener([&](const KeyEvent& e) {
+        if (e.phase == KeyPhase::Down) seen.push_back(e);
+        return true;
+    });
+    struct Case {
+        SDL_Scancode sc;
+        Uint16 mod;
+        const char* name;
+        bool shift, ctrl;
+    };
+    const Case cases[] = {
+        {SDL_SCANCODE_TAB, KMOD_NONE, "tab", false, false},
+        {SDL_SCANCODE_TAB, KMOD_LSHIFT, "tab", true, false},
+        {SDL_SCANCODE_F1, KMOD_NONE, "f1", false, false},
+        {SDL_SCANCODE_SLASH, KMOD_RSHIFT, "question", true, false},
+        {SDL_SCANCODE_SLASH, KMOD_NONE, "/", false, false},
+        {SDL_SCANCODE_KP_7, KMOD_NONE, "7", false, false},
+        {SDL_SCANCODE_KP_0, KMOD_NONE, "0", false, false},
+        {SDL_SCANCODE_3, KMOD_NONE, "3", false, false},
+        {SDL_SCANCODE_W, KMOD_LCTRL, "w", false, true},
+        {SDL_SCANCODE_PAGEUP, KMOD_NONE, "pageup", false, false},
+        {SDL_SCANCODE_ESCAPE, KMOD_NONE, "back", false, false},
+    };
+    for (const Case& c : cases) {
+        SDL_Event ev{};
+        ev.type = SDL_KEYDOWN;
+        ev.key.keysym.scancode = c.sc;
+        ev.key.keysym.sym = SDL_GetKeyFromScancode(c.sc);
+        ev.key.keysym.mod = c.mod;
+        SDL_PushEvent(&ev);
+    }
+    runtime.step(16);
+    ASSERT_EQ(seen.size(), std::size(cases));
+    for (size_t i = 0; i < seen.size(); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        EXPECT_EQ(seen[i].keyName, cases[i].name);
+        EXPECT_EQ(seen[i].shift, cases[i].shift);
+        EXPECT_EQ(seen[i].ctrl, cases[i].ctrl);
+    }
+}
+
 TEST(RuntimeTest, FoldersAreMadeAndSeedIsApplied) {
     RuntimeDef d = test::headlessDef();
     d.seed = 42;
