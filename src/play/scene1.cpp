@@ -135,6 +135,7 @@ std::optional<pf::Json> Scene1::dumpState() const {
     j["queueNum"] = queueNum();
     j["useQueueIndex"] = useQueueIndex();
     j["actionRunning"] = actionRunning;
+    j["cursor"] = {{"col", cursor.col}, {"row", cursor.row}, {"shown", cursor.shown}, {"picked", cursor.picked}};
     // board[col - 1][row - 1]: the kind on the cell (0 empty, null a hole) and its stain.
     pf::Json board = pf::Json::array();
     for (int c = 1; c <= cols; ++c) {

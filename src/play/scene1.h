@@ -15,8 +15,10 @@
 #include "levels/lineDrawer.h"
 #include "platform/BitmapText.h"
 #include "platform/Runtime.h"
+#include "play/boardKeys.h"
 #include "play/boardModel.h"
 #include "play/colorBar.h"
+#include "play/keyCursor.h"
 #include "ui/ui.h"
 
 // The board and queue geometry of a level on a screen, in content units.
@@ -105,6 +107,10 @@ public:
 
     // Moves (scene1Moves.cpp).
     bool onCellTouch(CellView& cell, const pf::TouchEvent& e);
+    // A move may begin: the level runs, no move is under way and moves are left.
+    bool canStartAction() const;
+    // What a tap on the cell does once the finger is lifted; false when it did nothing.
+    bool tapCell(CellView& cell);
     bool trySwap(CellView& a, float x, float y);
     void swapPoints(CellView& a, CellView& b);
     bool placeFromQueue(CellView& c);
@@ -118,6 +124,16 @@ public:
     void clearLevel();
     void finishLevel();
     bool shakePoint(const PointViewPtr& point);
+
+    // Keyboard play (scene1Keyboard.cpp): arrows or W A S D move the cursor, Space or Enter
+    // pick a candy (an arrow then swipes it) or tap an empty cell, 1 to 4 press the boosters.
+    bool onKeyboard(const pf::KeyEvent& e) override;
+    BoardCursor cursor;
+    KeyCursor keyCursor;
+    // The number on each enabled booster, shown with the cursor.
+    std::vector<pf::GroupPtr> boosterKeyBadges;
+    // Hides the cursor and its numbers: a touch on the board takes over.
+    void hideKeyCursor();
 
     // Boosters and limits (scene1Boosters.cpp).
     void onBoosterButton(Booster which);
@@ -143,6 +159,18 @@ private:
     void makeBoosterButtons();
     CellPos posOf(const CellView& cell) const { return {cell.data.col, cell.data.row}; }
     void dropPoint(const PointViewPtr& p);
+    void makeKeyboardCursor();
+    CursorBoard cursorBoard() const;
+    void keySwap(const CursorStep& s);
+    void keyTap(const CursorStep& s);
+    void pressBoosterKey(int n);
+    bool addCandyPopupKey(const pf::KeyEvent& e);
+    void showKeyHints();
+    // The Tab key has taken the keys to the page's buttons; an arrow or a board key brings
+    // them back.
+    bool m_keysOnButtons = false;
+    int m_popupChoice = 0;  // the add-candy popup's candy under the keyboard, from 1
+    KeyCursor m_popupCursor;
 
     bool m_finishing = false;
     bool m_started = false;

@@ -112,6 +112,7 @@ void Scene1::build() {
 
     makeScoreBar();
     makeBoosterButtons();
+    makeKeyboardCursor();
 }
 
 void Scene1::makeLayers() {

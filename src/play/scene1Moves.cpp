@@ -45,7 +45,8 @@ bool Scene1::onCellTouch(CellView& cell, const pf::TouchEvent& e) {
     const bool captured = rt.focus(e.id) == &cell;
     switch (e.phase) {
         case pf::TouchPhase::Began:
-            if (levelEnded() || actionRunning || (steps() && *steps() <= 0)) return false;
+            hideKeyCursor();
+            if (!canStartAction()) return false;
             actionRunning = true;
             actionTriggered = false;
             rt.setFocus(&cell, e.id);
@@ -66,9 +67,7 @@ bool Scene1::onCellTouch(CellView& cell, const pf::TouchEvent& e) {
             const double d = utils::pointDistance(e.xStart, e.yStart, e.x, e.y);
             bool acted = false;
             if (d < consts.swipeThresh) {
-                if (cell.data.inQ) acted = cell.point && shakePoint(cell.point);
-                else if (cell.point) acted = removeBallAction ? removeCandyAction(cell) : shakePoint(cell.point);
-                else acted = placeFromQueue(cell);
+                acted = tapCell(cell);
             } else if (cell.point) {
                 acted = trySwap(cell, e.x, e.y);
             }
@@ -77,6 +76,16 @@ bool Scene1::onCellTouch(CellView& cell, const pf::TouchEvent& e) {
         }
     }
     return false;
+}
+
+bool Scene1::canStartAction() const {
+    return !levelEnded() && !actionRunning && !(steps() && *steps() <= 0);
+}
+
+bool Scene1::tapCell(CellView& cell) {
+    if (cell.data.inQ) return cell.point && shakePoint(cell.point);
+    if (cell.point) return removeBallAction ? removeCandyAction(cell) : shakePoint(cell.point);
+    return placeFromQueue(cell);
 }
 
 bool Scene1::trySwap(CellView& a, float x, float y) {
