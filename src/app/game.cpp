@@ -36,6 +36,7 @@
 #include "state/DBManager.h"
 #include "state/user.h"
 #include "ui/GameScene.h"
+#include "ui/keyHelp.h"
 #include "ui/sceneFlow.h"
 #include "ui/utils.h"
 
@@ -238,6 +239,8 @@ void fadeSplash() {
 }
 
 bool onKey(const pf::KeyEvent& e) {
+    // The key help, while it is up, keeps every key from the page beneath it.
+    if (keyHelp::onKey(e)) return true;
     if (e.keyName != "back" || e.phase != pf::KeyPhase::Up) return false;
     // An open message box takes Escape as its Cancel (utils' own key listener).
     // So does the special offer (its own key listener).

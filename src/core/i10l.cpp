@@ -103,6 +103,24 @@ const char* const kEnglish = R"json({
   "tutText2Desktop": "CLICK AN EMPTY CELL TO DROP THE NEXT CANDY OF THE QUEUE!",
   "skip": "Skip",
 
+  "keyHelpTitle": "Keys",
+  "keyHelpBoard": "On the board",
+  "keyHelpPages": "On every page",
+  "keyHelpBoardRows": [
+    ["Arrows / W A S D", "Move the cursor"],
+    ["Space / Enter", "Pick up a candy; an arrow then swaps it"],
+    ["Space / Enter", "Drop the next candy into an empty cell"],
+    ["1  2  3  4", "Boosters: remove, add, time, moves"]
+  ],
+  "keyHelpPageRows": [
+    ["Tab / Shift+Tab", "Next or previous button"],
+    ["Arrows", "Move between buttons"],
+    ["Enter / Space", "Press the button"],
+    ["Esc", "Back"],
+    ["F11 / Alt+Enter", "Full screen"],
+    ["F1 / ?", "Show or hide these keys"]
+  ],
+
   "unlockFail": "Purchase Failed",
   "purchaseDisabledAlert": "Purchases are not available right now. Please check your store settings and try again.",
 
