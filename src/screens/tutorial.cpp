@@ -107,7 +107,9 @@ pf::Vec2 Tutorial::cellCentre(CellPos p) const {
 }
 
 void Tutorial::create(const pf::SceneParams&) {
-    pf::random().setSeed(uint64_t(pf::wallClockSeconds()));
+    // The current time seeds it, unless the run has a fixed seed: the level beneath shares the
+    // generator, and a scripted first launch must play the same refills every time.
+    pf::rt().reseedRandom();
     utils::stopTransitionsAndTimers(this);
     levelEnded = false;
     mouseHints = pf::rt().device().profile == "desktop";
@@ -408,6 +410,8 @@ bool Tutorial::onCellTouch(CellView& cell, const pf::TouchEvent& e) {
     const bool captured = rt.focus(e.id) == &cell;
     switch (e.phase) {
         case pf::TouchPhase::Began:
+            keyCursor.hide();
+            cursor.shown = cursor.picked = false;
             if (levelEnded || actionRunning || !model) return false;
             actionRunning = true;
             actionTriggered = false;
@@ -433,8 +437,7 @@ bool Tutorial::onCellTouch(CellView& cell, const pf::TouchEvent& e) {
             const double d = utils::pointDistance(c.x, c.y, e.x, e.y);
             bool acted = false;
             if (d < consts.swipeThresh) {
-                if (cell.point) shakePoint(cell.point);
-                else if (!cell.data.inQ) acted = placeFromQueue(cell);
+                acted = tapCell(cell);
             } else if (cell.point) {
                 bool shook = false;
                 acted = trySwap(cell, e.x, e.y, shook);
@@ -443,6 +446,13 @@ bool Tutorial::onCellTouch(CellView& cell, const pf::TouchEvent& e) {
             return true;
         }
     }
+    return false;
+}
+
+bool Tutorial::tapCell(CellView& cell) {
+    // A shake ends its own action.
+    if (cell.point) shakePoint(cell.point);
+    else if (!cell.data.inQ) return placeFromQueue(cell);
     return false;
 }
 

@@ -13,7 +13,9 @@
 #include "levels/lineDrawer.h"
 #include "platform/BitmapText.h"
 #include "platform/Runtime.h"
+#include "play/boardKeys.h"
 #include "play/boardModel.h"
+#include "play/keyCursor.h"
 #include "ui/ui.h"
 
 // A cell of a lesson: a candy (`Point`) or a playable cell that starts empty (`Route`).
@@ -72,6 +74,10 @@ public:
     void closeTutorial();
 
     bool onCellTouch(CellView& cell, const pf::TouchEvent& e);
+    // The lessons by keyboard, with the board's keys (tutorialKeyboard.cpp); Tab leads to Skip.
+    bool onKeyboard(const pf::KeyEvent& e) override;
+    BoardCursor cursor;
+    KeyCursor keyCursor;
 
     // The lesson (from 1; 0 while the title shows) and the action shown in it (from 1).
     int currTutLevel = 0;
@@ -104,6 +110,8 @@ private:
     void runHand();
     void hideHand();
     bool trySwap(CellView& a, float x, float y, bool& shook);
+    // What a tap on the cell does; false when it did nothing.
+    bool tapCell(CellView& cell);
     bool shakePoint(const PointViewPtr& point);
     void swapPoints(CellView& a, CellView& b);
     bool placeFromQueue(CellView& c);

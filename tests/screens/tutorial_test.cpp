@@ -156,6 +156,32 @@ TEST_F(TutorialTest, SolvingLessonTwoClosesTheOverlayAndOnlyThenStartsTheClock) 
     EXPECT_FALSE(game->lastStepType()) << "the lessons are no moves of the level";
 }
 
+TEST_F(TutorialTest, BothLessonsSolvedByKeysWhileTheBoardBeneathHearsNone) {
+    Tutorial* t = until(1);
+    ASSERT_NE(t, nullptr);
+    auto key = [&](const char* name) {
+        env->rt->injectKey(name, pf::KeyPhase::Down);
+        env->rt->injectKey(name, pf::KeyPhase::Up);
+        env->rt->step(0);
+    };
+    // Shown on the middle cell, then to the kind-1 candy of (1, 2), held, and swapped right.
+    for (const char* k : {"space", "left", "space"}) key(k);
+    EXPECT_TRUE(t->keyCursor.isShown());
+    EXPECT_TRUE(t->keyCursor.isPicked());
+    key("right");
+    EXPECT_EQ(t->model->kindAt({2, 2}), 1) << "swapped, the line of three is made";
+    EXPECT_EQ(t->model->kindAt({1, 2}), 2);
+    ASSERT_EQ(until(2), t);
+    EXPECT_FALSE(game->cursor.shown) << "the game's board beneath heard none of it";
+    // The cursor went with the candy to (2, 2); the lesson's empty cell is below it.
+    key("down");
+    key("enter");
+    env->fine(1560);
+    EXPECT_EQ(tut(), nullptr);
+    EXPECT_TRUE(AppState.puzzleTutorialViewed);
+    EXPECT_FALSE(AppState.pause);
+}
+
 TEST_F(TutorialTest, SkipPressedTwiceClosesOnce) {
     Tutorial* t = until(1);
     ASSERT_NE(t, nullptr);
