@@ -20,7 +20,7 @@ constexpr float kPanelWidth = 900;
 constexpr float kTitleSize = 40;
 constexpr float kHeadingSize = 26;
 constexpr float kRowSize = 20;
-constexpr float kRowHeight = 46;
+constexpr float kRowHeight = 42;
 constexpr float kCapWidth = 220;
 constexpr float kCapGap = 24;
 constexpr float kSectionGap = 18;
@@ -138,7 +138,8 @@ void show() {
     title->y = kPadding + title->height() / 2;
     float bottom = section(*dialog, "keyHelpBoard", "keyHelpBoardRows", title->y + title->height() / 2 + kSectionGap);
     bottom = section(*dialog, "keyHelpPages", "keyHelpPageRows", bottom + kSectionGap);
-    const float height = bottom + kPadding;
+    // Clear of the picture's inner rim at the bottom.
+    const float height = bottom + kPadding + 12;
     auto bg = assetLoader.NewImageRect("popup", 1, kPanelWidth, height);
     bg->y = height / 2;
     dialog->insertAt(1, bg);
