@@ -12,7 +12,7 @@
 #include "platform/Display.h"
 #include "platform/Runtime.h"
 #include "platform/Storage.h"
-#include "state/DBManager.h"
+#include "state/SavedSettings.h"
 
 class Hud;             // the in-game header (play)
 class FacebookClient;  // remote
