@@ -30,6 +30,7 @@ namespace {
 struct Options {
     bool help = false, version = false, headless = false, fullscreen = false, debug = false, draw = false;
     int windowW = 1024, windowH = 742;
+    bool windowGiven = false;
     std::string device = "desktop", dataDir, resDir, script, store, frameReport, startupReport;
     WindowRendering rendering = WindowRendering::Auto;
     uint64_t seed = 1;
@@ -125,12 +126,14 @@ bool parseArgs(int argc, char** argv, Options& o, std::string& err) {
             int w = 0, h = 0;
             char x = 0;
             std::istringstream in(v);
-            if (!(in >> w >> x >> h) || x != 'x' || w < 64 || h < 64 || w > 16384 || h > 16384) {
+            if (!(in >> w >> x >> h) || x != 'x' || w < kMinWindowSide || h < kMinWindowSide ||
+                w > kMaxWindowSide || h > kMaxWindowSide) {
                 err = "--window wants WxH, e.g. 1280x800";
                 return false;
             }
             o.windowW = w;
             o.windowH = h;
+            o.windowGiven = true;
         } else if (a == "--device") {
             if (!value(o.device)) return false;
             if (!oneOf(o.device, DeviceProfile::names())) {
@@ -485,6 +488,8 @@ int runApp(int argc, char** argv, const AppHooks& hooks) {
     def.windowW = o.windowW;
     def.windowH = o.windowH;
     def.fullscreen = o.fullscreen;
+    def.rememberWindow = !def.headless;
+    def.windowChosen = o.windowGiven || o.fullscreen;
     def.windowRendering = o.rendering;
     def.debug = o.debug;
     def.seed = o.seedGiven ? o.seed : 1;

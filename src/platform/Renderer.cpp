@@ -196,7 +196,7 @@ void Renderer::setWindowIcon(const std::string& path) {
 }
 
 std::unique_ptr<Renderer> Renderer::createWindow(const std::string& title, int w, int h, bool fullscreen,
-                                                 WindowRendering how) {
+                                                 WindowRendering how, int x, int y) {
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
     const bool accelerated =
         how == WindowRendering::Accelerated || (how == WindowRendering::Auto && gpuPresent());
@@ -206,7 +206,7 @@ std::unique_ptr<Renderer> Renderer::createWindow(const std::string& title, int w
     if (fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
     fitUsableArea(w, h);
     std::unique_ptr<Renderer> r(new Renderer());
-    r->m_window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, flags);
+    r->m_window = SDL_CreateWindow(title.c_str(), x, y, w, h, flags);
     if (!r->m_window) return nullptr;
     if (accelerated)
         r->m_renderer = SDL_CreateRenderer(r->m_window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
@@ -334,14 +334,30 @@ void Renderer::outputSize(int& w, int& h) const {
     SDL_GetRendererOutputSize(m_renderer, &w, &h);
 }
 
+Letterbox Letterbox::fit(int outW, int outH, const ScreenMetrics& m) {
+    Letterbox b;
+    const float sw = std::max(1.f, m.screenW), sh = std::max(1.f, m.screenH);
+    const float ow = float(std::max(0, outW)), oh = float(std::max(0, outH));
+    b.scale = std::min(ow / sw, oh / sh);
+    if (!(b.scale > 0)) b.scale = 1;
+    b.offX = (ow - sw * b.scale) / 2;
+    b.offY = (oh - sh * b.scale) / 2;
+    // Rounded edges, not floor and ceil: a bar is never painted over by half a pixel of content.
+    const int x0 = std::clamp(int(std::lround(b.offX)), 0, std::max(0, outW));
+    const int y0 = std::clamp(int(std::lround(b.offY)), 0, std::max(0, outH));
+    const int x1 = std::clamp(int(std::lround(b.offX + sw * b.scale)), x0, std::max(0, outW));
+    const int y1 = std::clamp(int(std::lround(b.offY + sh * b.scale)), y0, std::max(0, outH));
+    b.x = x0;
+    b.y = y0;
+    b.w = x1 - x0;
+    b.h = y1 - y0;
+    return b;
+}
+
 void Renderer::updateMapping() {
     int ow = 0, oh = 0;
     outputSize(ow, oh);
-    const float sw = std::max(1.f, m_metrics.screenW), sh = std::max(1.f, m_metrics.screenH);
-    m_scale = std::min(float(ow) / sw, float(oh) / sh);
-    if (m_scale <= 0) m_scale = 1;
-    m_offX = (float(ow) - sw * m_scale) / 2;
-    m_offY = (float(oh) - sh * m_scale) / 2;
+    m_box = Letterbox::fit(ow, oh, m_metrics);
     m_originX = m_metrics.sceneX;
     m_originY = m_metrics.sceneY;
 }
@@ -357,7 +373,7 @@ Vec2 Renderer::windowToContent(float x, float y) const {
             py = y * float(oh) / float(wh);
         }
     }
-    return {(px - m_offX) / m_scale + m_originX, (py - m_offY) / m_scale + m_originY};
+    return {(px - m_box.offX) / m_box.scale + m_originX, (py - m_box.offY) / m_box.scale + m_originY};
 }
 
 void Renderer::render(const Group& root) {
@@ -367,6 +383,9 @@ void Renderer::render(const Group& root) {
     SDL_SetRenderDrawBlendMode(m_renderer, SDL_BLENDMODE_NONE);
     SDL_SetRenderDrawColor(m_renderer, 0, 0, 0, 255);
     SDL_RenderClear(m_renderer);
+    // Pictures reaching past the visible area (backdrops, pieces flying in) would spill into the
+    // bars when the window's shape differs from the one the layout was made for.
+    applyClip();
     m_drawCalls = 0;
     ++m_frame;
     // Copies made for a passing scale (a bounce, a zoom) are dropped once no frame has used
@@ -545,15 +564,14 @@ void Renderer::triangles(const Vec2* points, int count, Color color, BlendMode m
 }
 
 void Renderer::applyClip() {
-    if (m_clips.empty()) {
-        SDL_RenderSetClipRect(m_renderer, nullptr);
-        return;
+    SDL_Rect r{m_box.x, m_box.y, m_box.w, m_box.h};
+    if (!m_clips.empty()) {
+        const Bounds& b = m_clips.back();
+        const Vec2 a = toOutput({b.xMin, b.yMin}), z = toOutput({b.xMax, b.yMax});
+        const int x0 = std::max(r.x, int(std::floor(a.x))), y0 = std::max(r.y, int(std::floor(a.y)));
+        const int x1 = std::min(r.x + r.w, int(std::ceil(z.x))), y1 = std::min(r.y + r.h, int(std::ceil(z.y)));
+        r = {x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0)};
     }
-    const Bounds& b = m_clips.back();
-    const Vec2 a = toOutput({b.xMin, b.yMin}), z = toOutput({b.xMax, b.yMax});
-    SDL_Rect r{int(std::floor(a.x)), int(std::floor(a.y)), 0, 0};
-    r.w = std::max(0, int(std::ceil(z.x)) - r.x);
-    r.h = std::max(0, int(std::ceil(z.y)) - r.y);
     SDL_RenderSetClipRect(m_renderer, &r);
 }
 

@@ -26,16 +26,28 @@ struct Texture {
     ~Texture();
 };
 
+// Where the visible area of the metrics lands in an output of w x h pixels: as large as it fits,
+// centred, the rest left to the bars.
+struct Letterbox {
+    float scale = 1;            // output pixels per content unit
+    float offX = 0, offY = 0;   // output pixel of the visible area's top-left corner
+    int x = 0, y = 0, w = 0, h = 0;  // the visible area in whole output pixels
+    static Letterbox fit(int outW, int outH, const ScreenMetrics& m);
+};
+
 // Draws the display tree with SDL_RenderGeometry, batching quads that share a texture and a
-// blend mode. The visible content area (the screen metrics) is fitted into the output.
+// blend mode. The visible content area (the screen metrics) is fitted into the output, and
+// nothing is drawn outside it: the bars beside or above it stay black whatever the window's shape.
 class Renderer final : public DrawContext {
 public:
     // Draws into a w x h pixel surface in memory: needs no display at all.
     static std::unique_ptr<Renderer> createSoftware(int w, int h);
     // A window drawn by the accelerated renderer (vsync, falling back to the software one) or by
     // SDL's software renderer straight into the window's pixels (no GL loaded at all).
+    // x and y place it (SDL_WINDOWPOS_CENTERED by default).
     static std::unique_ptr<Renderer> createWindow(const std::string& title, int w, int h, bool fullscreen,
-                                                  WindowRendering how = WindowRendering::Auto);
+                                                  WindowRendering how = WindowRendering::Auto,
+                                                  int x = SDL_WINDOWPOS_CENTERED, int y = SDL_WINDOWPOS_CENTERED);
     // Shrinks a window size (pixels) that the first display's usable area cannot hold.
     static void fitUsableArea(int& w, int& h);
     // The window's icon from a PNG; a missing file leaves the window manager's own.
@@ -58,6 +70,7 @@ public:
 
     // The content area shown: the visible area of the metrics, fitted into the output.
     void setView(const ScreenMetrics& m);
+    const Letterbox& letterbox() const { return m_box; }
     void outputSize(int& w, int& h) const;
     // Clears and draws a tree; the frame stays until present() or savePng().
     void render(const Group& root);
@@ -70,7 +83,7 @@ public:
     void triangles(const Vec2* points, int count, Color color, BlendMode mode) override;
     void pushClip(Bounds content) override;
     void popClip() override;
-    float pixelScale() const override { return m_scale; }
+    float pixelScale() const override { return m_box.scale; }
     void flush();
 
     int drawCallsLastFrame() const { return m_lastDrawCalls; }
@@ -84,7 +97,9 @@ public:
 private:
     Renderer() = default;
     void updateMapping();
-    Vec2 toOutput(Vec2 p) const { return {(p.x - m_originX) * m_scale + m_offX, (p.y - m_originY) * m_scale + m_offY}; }
+    Vec2 toOutput(Vec2 p) const {
+        return {(p.x - m_originX) * m_box.scale + m_box.offX, (p.y - m_originY) * m_box.scale + m_box.offY};
+    }
     void applyClip();
     void prepare(SDL_Texture* tex, BlendMode mode);
     SDL_BlendMode sdlBlend(BlendMode mode) const;
@@ -97,7 +112,8 @@ private:
     SDL_BlendMode m_multiply = SDL_BLENDMODE_MUL;
 
     ScreenMetrics m_metrics;
-    float m_scale = 1, m_offX = 0, m_offY = 0, m_originX = 0, m_originY = 0;
+    Letterbox m_box;
+    float m_originX = 0, m_originY = 0;
 
     std::vector<SDL_Vertex> m_verts;
     std::vector<int> m_indices;

@@ -105,6 +105,8 @@ Runtime::Runtime(RuntimeDef def) : m_def(std::move(def)), m_previous(g_current) 
     m_scenes.setLayer(m_sceneLayer);
 
     const float hint = m_def.device.contentScaleHint > 0 ? m_def.device.contentScaleHint : 1.f;
+    // The data folder first: the window's remembered place is kept there.
+    setupFolders();
     if (!m_def.headless) {
         if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_TIMER) != 0) {
             std::fprintf(stderr, "No window: %s\n", SDL_GetError());
@@ -117,13 +119,7 @@ Runtime::Runtime(RuntimeDef def) : m_def(std::move(def)), m_previous(g_current) 
                          "Set DISPLAY to a running display, or run headless with --headless --script FILE.\n",
                          display && *display ? display : "(none)", invisible);
         } else {
-            m_renderer = Renderer::createWindow("Glimmerdew", m_def.windowW, m_def.windowH, m_def.fullscreen,
-                                                m_def.windowRendering);
-            if (!m_renderer)
-                std::fprintf(stderr, "No window: %s\n", SDL_GetError());
-            else
-                m_renderer->setWindowIcon((m_def.resourceDir.empty() ? std::string(".") : m_def.resourceDir) +
-                                          "/res/icon.png");
+            openWindow();
         }
     }
     if (m_renderer) {
@@ -135,7 +131,73 @@ Runtime::Runtime(RuntimeDef def) : m_def(std::move(def)), m_previous(g_current) 
         if (m_def.headless && m_def.softwareRenderer) ensureRenderer();
     }
     if (m_renderer) m_renderer->setView(m_metrics);
-    setupFolders();
+}
+
+void Runtime::openWindow() {
+    int w = m_def.windowW, h = m_def.windowH;
+    int x = SDL_WINDOWPOS_CENTERED, y = SDL_WINDOWPOS_CENTERED;
+    bool full = m_def.fullscreen;
+    if (m_def.rememberWindow && !m_def.windowChosen) {
+        if (auto stored = Storage::readJson(windowPlaceFile()); stored)
+            if (auto place = WindowPlace::fromJson(*stored); place) {
+                std::vector<DesktopRect> displays;
+                for (int i = 0; i < SDL_GetNumVideoDisplays(); ++i) {
+                    SDL_Rect r{};
+                    if (SDL_GetDisplayUsableBounds(i, &r) == 0 && r.w > 0 && r.h > 0)
+                        displays.push_back({r.x, r.y, r.w, r.h});
+                }
+                const WindowStart start = usablePlace(*place, displays);
+                full = start.fullscreen;
+                if (start.size) {
+                    w = start.size->w;
+                    h = start.size->h;
+                }
+                if (start.at) {
+                    x = start.at->x;
+                    y = start.at->y;
+                }
+            }
+    }
+    m_renderer = Renderer::createWindow("Glimmerdew", w, h, full, m_def.windowRendering, x, y);
+    if (!m_renderer) {
+        std::fprintf(stderr, "No window: %s\n", SDL_GetError());
+        return;
+    }
+    m_renderer->setWindowIcon(m_def.resourceDir + "/res/icon.png");
+    SDL_Window* win = m_renderer->window();
+    if (!full) {
+        noteWindowPlace();
+        return;
+    }
+    // Opened fullscreen: leaving it later gives back the size asked for, placed where SDL puts it.
+    m_windowed = {x, y, w, h};
+    if (x == int(SDL_WINDOWPOS_CENTERED) || y == int(SDL_WINDOWPOS_CENTERED)) {
+        SDL_Rect r{};
+        const int display = std::max(0, SDL_GetWindowDisplayIndex(win));
+        if (SDL_GetDisplayUsableBounds(display, &r) == 0) m_windowed = {r.x + (r.w - w) / 2, r.y + (r.h - h) / 2, w, h};
+    }
+}
+
+// Out of fullscreen, the window's size and place are what the next start should open with.
+void Runtime::noteWindowPlace() {
+    SDL_Window* win = m_renderer ? m_renderer->window() : nullptr;
+    if (!win || (SDL_GetWindowFlags(win) & (SDL_WINDOW_FULLSCREEN | SDL_WINDOW_MINIMIZED))) return;
+    DesktopRect r;
+    SDL_GetWindowPosition(win, &r.x, &r.y);
+    SDL_GetWindowSize(win, &r.w, &r.h);
+    if (r.w > 0 && r.h > 0) m_windowed = r;
+}
+
+void Runtime::saveWindowPlace() {
+    SDL_Window* win = m_renderer ? m_renderer->window() : nullptr;
+    if (!m_def.rememberWindow || !win) return;
+    noteWindowPlace();
+    if (m_windowed.w <= 0) return;
+    WindowPlace p;
+    p.rect = m_windowed;
+    p.fullscreen = (SDL_GetWindowFlags(win) & SDL_WINDOW_FULLSCREEN) != 0;
+    // Losing it only costs the next start its place, never the game.
+    Storage::atomicReplace(windowPlaceFile(), p.toJson().dump() + "\n");
 }
 
 void Runtime::setupFolders() {
@@ -186,6 +248,7 @@ Runtime::~Runtime() {
     m_focus.clear();
     m_sheets.clear();
     closeFonts();
+    saveWindowPlace();
     m_renderer.reset();
     if (TTF_WasInit()) TTF_Quit();
     if (!m_def.headless) SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_TIMER);
@@ -429,6 +492,11 @@ bool Runtime::drawNow() {
     m_renderer->setView(m_metrics);
     m_renderer->render(*m_root);
     return true;
+}
+
+void Runtime::repaint() {
+    if (!drawNow() || m_def.headless) return;
+    m_renderer->present();
 }
 
 bool Runtime::screenshot(const std::string& path) {

@@ -17,6 +17,7 @@
 #include "platform/Timers.h"
 #include "platform/Touch.h"
 #include "platform/Transitions.h"
+#include "platform/WindowPlace.h"
 
 union SDL_Event;
 
@@ -58,6 +59,10 @@ struct RuntimeDef {
     bool seedFixed = false;
     bool debug = false;
     bool softwareRenderer = false;  // headless screenshots draw with it
+    // The window opens with the size, place and fullscreen state it had when the last run ended
+    // (kept in the data folder), unless `windowChosen` says the size or fullscreen was asked for.
+    bool rememberWindow = false;
+    bool windowChosen = false;
     WindowRendering windowRendering = WindowRendering::Auto;  // Auto: accelerated when a GPU is there
 };
 
@@ -224,6 +229,8 @@ private:
     void dispatchTouch(const TouchEvent& e);
     void runGuarded(const std::function<void()>& fn);
     void drawFrame();
+    // Draws the tree and puts it on the window at once, outside the frame's rhythm.
+    void repaint();
     void notePresented();
     void stepTo(double t);
     void runPosted();
@@ -234,6 +241,10 @@ private:
     std::shared_ptr<Texture> loadSheetTexture(const std::string& file);
     void reloadSheetTextures();
     void setupFolders();
+    void openWindow();
+    void noteWindowPlace();
+    void saveWindowPlace();
+    std::string windowPlaceFile() const { return m_def.documentsDir + "/window.json"; }
 
     RuntimeDef m_def;
     uint64_t m_serial;
@@ -266,6 +277,7 @@ private:
     Storage m_storage;
     GroupPtr m_root, m_stage, m_sceneLayer, m_system;
     std::unique_ptr<Renderer> m_renderer;
+    DesktopRect m_windowed;  // the window's last size and place out of fullscreen
     std::unique_ptr<Audio> m_audio;
     std::map<std::string, std::shared_ptr<ImageSheet>> m_sheets;
 

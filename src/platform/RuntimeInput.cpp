@@ -88,7 +88,16 @@ void Runtime::handleSdlEvent(const SDL_Event& ev) {
         case SDL_WINDOWEVENT_EXPOSED:
             // Frozen frames are not stepped, so nothing else would paint over what another
             // window left on this one.
-            if (isFrozen()) drawNow();
+            if (isFrozen()) repaint();
+            break;
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+            // A new size or a fullscreen switch moves the letterbox: the old frame, drawn for the
+            // old size, must not stay up until something in the game changes.
+            noteWindowPlace();
+            repaint();
+            break;
+        case SDL_WINDOWEVENT_MOVED:
+            noteWindowPlace();
             break;
         default: break;
         }

@@ -4,6 +4,8 @@
 #include <SDL_image.h>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "Harness.h"
 #include "platform/Runtime.h"
 
@@ -111,6 +113,80 @@ TEST_F(RendererTest, EachOfSeveralScreenshotsHoldsItsOwnFrame) {
     const std::string second = shot("second");
     expectNear(pngPixel(second, 200, 200), {0, 0, 0}, "moved away");
     expectNear(pngPixel(second, 600, 200), {255, 0, 0}, "moved here");
+}
+
+TEST(LetterboxTest, TheVisibleAreaIsFittedCentredIntoAnyOutput) {
+    const ScreenMetrics launch = ScreenMetrics::forWindow(1024, 742);
+    const ScreenMetrics wide = ScreenMetrics::forWindow(1280, 800);
+    struct Case {
+        int w, h;
+        ScreenMetrics m;
+        int x, y, boxW, boxH;
+    };
+    const Case cases[] = {
+        {1024, 742, launch, 0, 0, 1024, 742},
+        {2048, 1484, launch, 0, 0, 2048, 1484},  // a HiDPI drawable of the same window
+        {800, 800, launch, 0, 110, 800, 580},     // taller: bars above and below
+        {1920, 600, launch, 546, 0, 828, 600},    // wider: bars left and right
+        {1920, 1080, launch, 215, 0, 1490, 1080}, // fullscreen from the launch window
+        {1280, 800, wide, 0, 0, 1280, 800},
+        {1024, 742, wide, 0, 51, 1024, 640},      // a wide layout in a narrower window
+        {1, 1, launch, 0, 0, 1, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h) + " showing " + std::to_string(c.m.screenW));
+        const Letterbox b = Letterbox::fit(c.w, c.h, c.m);
+        EXPECT_EQ(b.x, c.x);
+        EXPECT_EQ(b.y, c.y);
+        EXPECT_EQ(b.w, c.boxW);
+        EXPECT_EQ(b.h, c.boxH);
+        // Centred: the bars on either side differ by a rounding at most.
+        EXPECT_LE(std::abs((c.w - b.x - b.w) - b.x), 1);
+        EXPECT_LE(std::abs((c.h - b.y - b.h) - b.y), 1);
+        EXPECT_NEAR(b.offX + c.m.screenW * b.scale / 2, c.w / 2.f, 1e-3);
+        EXPECT_NEAR(b.offY + c.m.screenH * b.scale / 2, c.h / 2.f, 1e-3);
+    }
+}
+
+// The layout was made for the launch window; the window now has another shape. Whatever the
+// game draws past the visible area (a backdrop larger than the screen, a clipped group reaching
+// beyond it) stays out of the bars.
+TEST_F(RendererTest, NothingIsDrawnInTheBarsOfAnOddlyShapedOutput) {
+    auto all = newRect(512, 371, 4000, 4000);
+    all->setFillColor(1, 0, 0);
+    auto panel = newGroup();
+    panel->setClip({-500, 600, 1500, 1500});
+    newRect(512, 700, 3000, 400, panel.get())->setFillColor(0, 1, 0);
+
+    struct Case {
+        int w, h;
+        std::vector<std::pair<int, int>> bars, inside;
+    };
+    // 803 x 601: the visible area is rows 10 to 590; 1921 x 600: columns 546 to 1374.
+    const Case cases[] = {
+        {803, 601, {{400, 0}, {400, 9}, {0, 591}, {802, 600}}, {{400, 10}, {0, 300}, {802, 590}}},
+        {1921, 600, {{0, 300}, {545, 0}, {1375, 599}, {1920, 300}}, {{546, 0}, {1374, 599}, {960, 300}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h));
+        auto r = Renderer::createSoftware(c.w, c.h);
+        ASSERT_TRUE(r);
+        r->setView(runtime->metrics());
+        r->render(runtime->root());
+        const std::string file = ::testing::TempDir() + "/renderer_bars_" + std::to_string(c.w) + ".png";
+        ASSERT_TRUE(r->savePng(file));
+        for (auto [x, y] : c.bars) expectNear(pngPixel(file, x, y), {0, 0, 0}, "bar " + std::to_string(x) + "," + std::to_string(y));
+        for (auto [x, y] : c.inside) {
+            const Rgb got = pngPixel(file, x, y);
+            EXPECT_TRUE(got.r > 200 || got.g > 200) << "content at " << x << "," << y;
+        }
+        // The clipped green band ends at the visible area's bottom edge too.
+        const Letterbox& b = r->letterbox();
+        expectNear(pngPixel(file, b.x + b.w / 2, b.y + b.h - 1), {0, 255, 0}, "clipped group inside");
+        if (b.y + b.h < c.h) {
+            expectNear(pngPixel(file, b.x + b.w / 2, b.y + b.h), {0, 0, 0}, "clipped group below");
+        }
+    }
 }
 
 // A window drawn by SDL itself (what a machine without a GPU gets) is the software renderer,
