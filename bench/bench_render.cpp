@@ -1,8 +1,12 @@
 // Frame costs of the engine against a bare SDL loop drawing the same quads.
-// BENCH_WINDOW=1 draws into a real window (e.g. under Xvfb) instead of the software renderer.
+// BENCH_WINDOW=1 draws into a real window (e.g. under Xvfb) instead of the software renderer,
+// by each path the machine has: SDL's software renderer and the accelerated one (which, without
+// a GPU, is Mesa's software GL; the label names the renderer SDL gave).
+// Frames are painted whole, painted where one sprite moved, or not at all (nothing changed).
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <vector>
@@ -45,11 +49,12 @@ struct Scene2000 {
     std::vector<GroupPtr> groups;
     std::vector<std::shared_ptr<Image>> sprites;
 
-    Scene2000(bool withRenderer) {
+    explicit Scene2000(bool withRenderer, WindowRendering how = WindowRendering::Software) {
         setenv("SDL_VIDEODRIVER", windowMode() ? "x11" : "dummy", 0);
         RuntimeDef d;
         d.headless = !(withRenderer && windowMode());
         d.softwareRenderer = withRenderer && !windowMode();
+        d.windowRendering = how;
         runtime = std::make_unique<Runtime>(d);
         auto sheet = std::make_shared<ImageSheet>();
         sheet->sheetWidth = sheet->sheetHeight = 64;
@@ -94,20 +99,42 @@ void BM_EngineUpdate(benchmark::State& state) {
     state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
 }
 
-void BM_EngineDraw(benchmark::State& state) {
-    Scene2000 s(true);
+enum class Change { Whole, OneSprite, Nothing };
+
+// state.range(0): 0 the software renderer, 1 the accelerated one (window mode only).
+void engineDraw(benchmark::State& state, Change change) {
+    const bool accelerated = state.range(0) == 1;
+    if (accelerated && !windowMode()) {
+        state.SkipWithError("the accelerated renderer needs BENCH_WINDOW=1");
+        return;
+    }
+    Scene2000 s(true, accelerated ? WindowRendering::Accelerated : WindowRendering::Software);
     Renderer* r = s.runtime->renderer();
     if (!r) {
         state.SkipWithError("no renderer");
         return;
     }
+    SDL_RendererInfo info{};
+    SDL_GetRendererInfo(r->sdl(), &info);
+    state.SetLabel(info.name ? info.name : "?");
+    s.runtime->drawNow();
+    float spin = 0;
+    long painted = 0;
     for (auto _ : state) {
+        if (change == Change::Whole) r->invalidate();
+        if (change == Change::OneSprite) s.sprites[s.sprites.size() / 2]->rotation = (spin += 7);
         s.runtime->drawNow();
+        painted += r->paintedPixelsLastFrame();
         if (windowMode()) r->present();
         else SDL_RenderFlush(r->sdl());
     }
     state.counters["drawCalls"] = r->drawCallsLastFrame();
+    state.counters["paintedPx"] = double(painted) / double(std::max<int64_t>(1, state.iterations()));
 }
+
+void BM_EngineDraw(benchmark::State& state) { engineDraw(state, Change::Whole); }
+void BM_EngineDrawOneSpriteMoved(benchmark::State& state) { engineDraw(state, Change::OneSprite); }
+void BM_EngineDrawNothingChanged(benchmark::State& state) { engineDraw(state, Change::Nothing); }
 
 // The same quads computed by hand each frame and drawn in one SDL_RenderGeometry call.
 void BM_RawSdlDraw(benchmark::State& state) {
@@ -171,7 +198,9 @@ void BM_IdleStep(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_EngineUpdate)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_EngineDraw)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EngineDraw)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EngineDrawOneSpriteMoved)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EngineDrawNothingChanged)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RawSdlDraw)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_IdleStep)->Unit(benchmark::kMicrosecond);
 BENCHMARK_MAIN();

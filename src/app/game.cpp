@@ -112,7 +112,8 @@ void wireHandlers(pf::Runtime& rt) {
     }
     w.rt = &rt;
     w.key = rt.addKeyListener(onKey);
-    w.frame = rt.addFrameListener([](double) { onFrame(); });
+    // The back key is taken in a frame, which runs the listener; it keeps no frames coming.
+    w.frame = rt.addFrameListener([](double) { onFrame(); }, [] { return AppState.backButtonPushed; });
     w.system = rt.addSystemListener(onSystem);
     rt.setErrorHandler(onError);
 }

@@ -367,6 +367,8 @@ int runScript(Runtime& rt, const AppHooks& hooks, const std::string& script, boo
         std::string answer, err;
         const int errorsBefore = rt.errorCount();
         bool ok = runner.run(line, answer, err);
+        // A command may change what is shown between frames; a sleeping window must show it.
+        rt.requestFrame();
         if (ok && rt.errorCount() > errorsBefore) {
             ok = false;
             err = rt.lastError();

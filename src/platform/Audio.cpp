@@ -156,6 +156,8 @@ public:
     virtual void setVolume(int channel, float v) = 0;
     virtual void setMaster(float v) = 0;
     virtual void update(double now) {}
+    // Whether update() has work on the next frame (the mixer reports its ends by itself).
+    virtual bool needsFrames() const { return false; }
     FinishFn onFinish;
 };
 
@@ -185,6 +187,9 @@ public:
     bool paused(int c) const override { return m_ch[c].paused; }
     void setVolume(int, float) override {}
     void setMaster(float) override {}
+    bool needsFrames() const override {
+        return std::any_of(m_ch.begin(), m_ch.end(), [](const Ch& ch) { return ch.on && !ch.paused; });
+    }
     void update(double now) override {
         for (size_t c = 1; c < m_ch.size(); ++c) {
             auto& ch = m_ch[c];
@@ -377,7 +382,7 @@ Audio::Audio(Runtime& rt, AudioDef def)
     m_rtSerial = m_rt.serial();
     m_stepper = m_rt.addStepper([this](double) {
         if (m_backend) m_backend->update(m_rt.now());
-    });
+    }, [this] { return m_backend && m_backend->needsFrames(); });
     m_systemListener = m_rt.addSystemListener([this](SystemEvent e) { onSystem(int(e)); });
     g_current = this;
 }

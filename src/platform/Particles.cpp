@@ -68,7 +68,7 @@ void ParticleSystem::begin() {
     if (m_stepper && m_stage.lock() == cur->stagePtr()) return;
     m_stage = cur->stagePtr();
     m_measured = false;
-    m_stepper = cur->addStepper([this](double dt) { update(dt); });
+    m_stepper = cur->addStepper([this](double dt) { update(dt); }, [this] { return busy(); });
 }
 
 void ParticleSystem::end() {
@@ -166,6 +166,17 @@ void ParticleSystem::emit(Emitter& e, const ParticleType& t, int count, double n
         if (!t.tints.empty()) p.tint = t.tints[size_t(rnd.range(0, int(t.tints.size()) - 1))];
         out.push_back(p);
     }
+}
+
+bool ParticleSystem::busy() const {
+    if (m_frozen) return false;
+    for (const auto& [name, e] : m_emitters) {
+        if (!e.layer->particles.empty()) return true;
+        if (!e.started) continue;
+        for (const auto& l : e.links)
+            if (e.elapsed < l.delay || e.elapsed - l.delay < l.window - 1e-6) return true;
+    }
+    return false;
 }
 
 void ParticleSystem::update(double dtMs) {

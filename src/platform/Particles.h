@@ -105,6 +105,8 @@ private:
         std::shared_ptr<ParticleLayer> layer;
     };
     void emit(Emitter& e, const ParticleType& t, int count, double now);
+    // Whether the next frame moves, makes or ends a particle.
+    bool busy() const;
 
     std::map<std::string, Emitter> m_emitters;
     std::map<std::string, std::unique_ptr<ParticleType>> m_types;

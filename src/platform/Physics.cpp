@@ -29,7 +29,7 @@ void PhysicsWorld::start(PhysicsDef def) {
     m_paused = false;
     if (Runtime* cur = Runtime::current()) {
         m_stage = cur->stagePtr();
-        m_stepper = cur->addStepper([this](double dt) { advance(dt); });
+        m_stepper = cur->addStepper([this](double dt) { advance(dt); }, [this] { return moving(); });
     }
 }
 
@@ -181,6 +181,15 @@ void PhysicsWorld::sync() {
         obj->y = b.lastY = p.y * s;
         obj->rotation = b.lastRot = b.body->GetAngle() * 180.f / kPi;
     }
+}
+
+// Box2D puts bodies that came to rest to sleep; a world of sleeping bodies needs no frames.
+// Whatever wakes one (a drag, a joint, a new body) happens in a frame, which then sees it.
+bool PhysicsWorld::moving() const {
+    if (!m_world || m_paused) return false;
+    for (const b2Body* b = m_world->GetBodyList(); b; b = b->GetNext())
+        if (b->GetType() != b2_staticBody && b->IsAwake()) return true;
+    return false;
 }
 
 void PhysicsWorld::advance(double dtMs) {

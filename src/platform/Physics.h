@@ -92,6 +92,8 @@ public:
 
     // Runs as many fixed steps as the accumulated time holds (the stepper calls it).
     void advance(double dtMs);
+    // Whether a body is awake (not static, not yet at rest): the world needs the next frame.
+    bool moving() const;
     int stepsTaken() const { return m_steps; }
     size_t bodyCount() const { return m_bodies.size(); }
 

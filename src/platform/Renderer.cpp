@@ -3,7 +3,9 @@
 #include <SDL_image.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <cstring>
 #include <cstdio>
 #include <filesystem>
 #include <map>
@@ -39,7 +41,10 @@ struct Texture::Scaled {
     }
 };
 
-Texture::Texture() = default;
+Texture::Texture() {
+    static std::atomic<uint64_t> s_serials{0};
+    serial = ++s_serials;
+}
 
 Texture::~Texture() {
     scaled.reset();
@@ -163,6 +168,7 @@ std::unique_ptr<Renderer> Renderer::createSoftware(int w, int h) {
     if (!r->m_renderer) return nullptr;
     r->m_software = true;
     r->m_filtered = true;
+    r->m_keepsPixels = r->m_partial = true;
     r->m_multiply = probeMultiply(r->m_renderer);
     r->updateMapping();
     return r;
@@ -214,6 +220,8 @@ std::unique_ptr<Renderer> Renderer::createWindow(const std::string& title, int w
         r->m_renderer = SDL_CreateRenderer(r->m_window, -1, SDL_RENDERER_SOFTWARE);
         r->m_software = true;
         r->m_filtered = true;
+        // It draws into the window's own pixels, which stay from one frame to the next.
+        r->m_keepsPixels = r->m_partial = true;
     }
     if (!r->m_renderer) return nullptr;
     r->m_multiply = probeMultiply(r->m_renderer);
@@ -376,17 +384,192 @@ Vec2 Renderer::windowToContent(float x, float y) const {
     return {(px - m_box.offX) / m_box.scale + m_originX, (py - m_box.offY) / m_box.scale + m_originY};
 }
 
-void Renderer::render(const Group& root) {
-    updateMapping();
-    m_clips.clear();
-    SDL_RenderSetClipRect(m_renderer, nullptr);
+namespace {
+constexpr int kMaxDamageRects = 8;
+// Two changed areas closer than this many pixels are painted as one rectangle: each rectangle
+// costs a pass over the primitives it meets.
+constexpr long kMergeSlackPixels = 64 * 64;
+
+long area(const SDL_Rect& r) { return long(r.w) * long(r.h); }
+
+SDL_Rect unite(const SDL_Rect& a, const SDL_Rect& b) {
+    SDL_Rect u;
+    SDL_UnionRect(&a, &b, &u);
+    return u;
+}
+
+// Adds a changed area, merging rectangles wherever one around both costs little more than the two.
+void addDamage(std::vector<SDL_Rect>& rects, SDL_Rect box) {
+    if (box.w <= 0 || box.h <= 0) return;
+    for (size_t i = 0; i < rects.size();) {
+        const SDL_Rect u = unite(rects[i], box);
+        if (SDL_HasIntersection(&rects[i], &box) || area(u) <= area(rects[i]) + area(box) + kMergeSlackPixels) {
+            box = u;
+            rects.erase(rects.begin() + long(i));
+            i = 0;
+        } else {
+            ++i;
+        }
+    }
+    rects.push_back(box);
+    while (rects.size() > size_t(kMaxDamageRects)) {
+        // The pair whose common rectangle adds the least.
+        size_t bi = 0, bj = 1;
+        long best = -1;
+        for (size_t i = 0; i < rects.size(); ++i)
+            for (size_t j = i + 1; j < rects.size(); ++j) {
+                const long extra = area(unite(rects[i], rects[j])) - area(rects[i]) - area(rects[j]);
+                if (best < 0 || extra < best) {
+                    best = extra;
+                    bi = i;
+                    bj = j;
+                }
+            }
+        const SDL_Rect u = unite(rects[bi], rects[bj]);
+        rects.erase(rects.begin() + long(bj));
+        rects[bi] = u;
+    }
+}
+
+uint64_t mixWord(uint64_t h, uint64_t w) {
+    h ^= w + 0x9E3779B97F4A7C15ull + (h << 6) + (h >> 2);
+    return h * 0xBF58476D1CE4E5B9ull;
+}
+
+uint64_t hashBytes(uint64_t h, const void* data, size_t n) {
+    const auto* p = static_cast<const unsigned char*>(data);
+    size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        uint64_t w;
+        std::memcpy(&w, p + i, 8);
+        h = mixWord(h, w);
+    }
+    uint64_t tail = 0;
+    std::memcpy(&tail, p + i, n - i);
+    return mixWord(h, tail ^ n);
+}
+}  // namespace
+
+void Renderer::record(SDL_Texture* tex, uint64_t texSerial, BlendMode mode, const SDL_Vertex* v, int nv,
+                      const int* idx, int ni) {
+    if (nv <= 0 || ni <= 0) return;
+    float x0 = v[0].position.x, y0 = v[0].position.y, x1 = x0, y1 = y0;
+    for (int i = 1; i < nv; ++i) {
+        x0 = std::min(x0, v[i].position.x);
+        x1 = std::max(x1, v[i].position.x);
+        y0 = std::min(y0, v[i].position.y);
+        y1 = std::max(y1, v[i].position.y);
+    }
+    // A pixel is touched when its centre is inside; one pixel more on each side is safe from rounding.
+    SDL_Rect box{int(std::floor(x0)) - 1, int(std::floor(y0)) - 1, 0, 0};
+    box.w = int(std::ceil(x1)) + 1 - box.x;
+    box.h = int(std::ceil(y1)) + 1 - box.y;
+    // Nothing reaches the bars beside or above the visible area.
+    const SDL_Rect view{m_box.x, m_box.y, m_box.w, m_box.h};
+    Prim p;
+    p.clip = m_clipIds.empty() ? -1 : m_clipIds.back();
+    if (!SDL_IntersectRect(&box, &view, &p.box)) return;
+    if (p.clip >= 0 && !SDL_IntersectRect(&p.box, &m_rec.clips[size_t(p.clip)], &p.box)) return;
+    p.tex = tex;
+    p.texSerial = texSerial;
+    p.mode = mode;
+    p.v0 = uint32_t(m_rec.verts.size());
+    p.vn = uint32_t(nv);
+    p.i0 = uint32_t(m_rec.indices.size());
+    p.in = uint32_t(ni);
+    m_rec.verts.insert(m_rec.verts.end(), v, v + nv);
+    m_rec.indices.insert(m_rec.indices.end(), idx, idx + ni);
+    uint64_t h = mixWord(mixWord(uint64_t(reinterpret_cast<uintptr_t>(tex)), texSerial), uint64_t(mode));
+    if (p.clip >= 0) h = hashBytes(h, &m_rec.clips[size_t(p.clip)], sizeof(SDL_Rect));
+    h = hashBytes(h, v, sizeof(SDL_Vertex) * size_t(nv));
+    p.key = hashBytes(h, idx, sizeof(int) * size_t(ni));
+    m_rec.prims.push_back(p);
+}
+
+bool Renderer::samePrim(const Prim& a, const Recording& ra, const Prim& b, const Recording& rb) const {
+    if (a.key != b.key || a.tex != b.tex || a.texSerial != b.texSerial || a.mode != b.mode || a.vn != b.vn ||
+        a.in != b.in || (a.clip < 0) != (b.clip < 0))
+        return false;
+    if (a.clip >= 0) {
+        const SDL_Rect &ca = ra.clips[size_t(a.clip)], &cb = rb.clips[size_t(b.clip)];
+        if (ca.x != cb.x || ca.y != cb.y || ca.w != cb.w || ca.h != cb.h) return false;
+    }
+    return std::memcmp(&ra.verts[a.v0], &rb.verts[b.v0], sizeof(SDL_Vertex) * a.vn) == 0 &&
+           std::memcmp(&ra.indices[a.i0], &rb.indices[b.i0], sizeof(int) * a.in) == 0;
+}
+
+// A pixel's colour comes from the primitives covering it, in drawing order. Primitives found in
+// both frames in the same order (a common subsequence, matched greedily in order) leave every
+// pixel that no other primitive of either frame touches as it was; the rest is damage.
+void Renderer::findDamage(std::vector<SDL_Rect>& out) const {
+    out.clear();
+    const auto& was = m_shown.prims;
+    const auto& now = m_rec.prims;
+    std::vector<std::pair<uint64_t, uint32_t>> byKey(was.size());
+    for (size_t i = 0; i < was.size(); ++i) byKey[i] = {was[i].key, uint32_t(i)};
+    std::sort(byKey.begin(), byKey.end());
+    std::vector<char> kept(was.size(), 0);
+    int64_t cursor = -1;
+    for (const Prim& p : now) {
+        auto it = std::lower_bound(byKey.begin(), byKey.end(), std::make_pair(p.key, uint32_t(cursor + 1)));
+        bool matched = false;
+        for (; it != byKey.end() && it->first == p.key; ++it) {
+            if (samePrim(p, m_rec, was[it->second], m_shown)) {
+                kept[it->second] = 1;
+                cursor = it->second;
+                matched = true;
+                break;
+            }
+        }
+        if (!matched) addDamage(out, p.box);
+    }
+    for (size_t i = 0; i < was.size(); ++i)
+        if (!kept[i]) addDamage(out, was[i].box);
+}
+
+void Renderer::paint(const SDL_Rect& areaRect) {
+    int ow = 0, oh = 0;
+    outputSize(ow, oh);
+    const bool whole = areaRect.x <= 0 && areaRect.y <= 0 && areaRect.x + areaRect.w >= ow && areaRect.y + areaRect.h >= oh;
     SDL_SetRenderDrawBlendMode(m_renderer, SDL_BLENDMODE_NONE);
     SDL_SetRenderDrawColor(m_renderer, 0, 0, 0, 255);
-    SDL_RenderClear(m_renderer);
-    // Pictures reaching past the visible area (backdrops, pieces flying in) would spill into the
-    // bars when the window's shape differs from the one the layout was made for.
-    applyClip();
+    if (whole) {
+        SDL_RenderSetClipRect(m_renderer, nullptr);
+        SDL_RenderClear(m_renderer);
+    } else {
+        SDL_RenderSetClipRect(m_renderer, &areaRect);
+        SDL_RenderFillRect(m_renderer, &areaRect);
+    }
+    m_paintedPixels += area(areaRect);
+    ++m_paintedRects;
+    int clipNow = -2;
+    for (const Prim& p : m_rec.prims) {
+        if (!SDL_HasIntersection(&p.box, &areaRect)) continue;
+        if (p.clip != clipNow) {
+            flush();
+            clipNow = p.clip;
+            const SDL_Rect view{m_box.x, m_box.y, m_box.w, m_box.h};
+            SDL_Rect c{};
+            SDL_IntersectRect(&areaRect, p.clip >= 0 ? &m_rec.clips[size_t(p.clip)] : &view, &c);
+            SDL_RenderSetClipRect(m_renderer, &c);
+        }
+        prepare(p.tex, p.mode);
+        const int base = int(m_verts.size());
+        m_verts.insert(m_verts.end(), m_rec.verts.begin() + p.v0, m_rec.verts.begin() + p.v0 + p.vn);
+        for (uint32_t i = 0; i < p.in; ++i) m_indices.push_back(base + m_rec.indices[p.i0 + i]);
+    }
+    flush();
+}
+
+bool Renderer::render(const Group& root) {
+    updateMapping();
+    std::swap(m_rec, m_shown);
+    m_rec.clear();
+    m_clips.clear();
+    m_clipIds.clear();
     m_drawCalls = 0;
+    m_paintedPixels = 0;
+    m_paintedRects = 0;
     ++m_frame;
     // Copies made for a passing scale (a bounce, a zoom) are dropped once no frame has used
     // them for a couple of seconds, so animations do not pile up smoothed pictures.
@@ -396,8 +579,23 @@ void Renderer::render(const Group& root) {
                 t->scaled->dropUnusedSince(m_frame - kCopySweepFrames * 2);
     }
     root.draw(*this, Affine{}, 1.f);
-    flush();
+    int ow = 0, oh = 0;
+    outputSize(ow, oh);
+    const float map[5] = {m_box.scale, m_box.offX, m_box.offY, m_originX, m_originY};
+    const bool moved = ow != m_shownW || oh != m_shownH || std::memcmp(map, m_shownMap, sizeof map) != 0;
+    if (m_invalid || moved) {
+        m_damage.assign(1, SDL_Rect{0, 0, ow, oh});
+    } else {
+        findDamage(m_damage);
+        if (!m_damage.empty() && !m_partial) m_damage.assign(1, SDL_Rect{0, 0, ow, oh});
+    }
+    m_invalid = false;
+    m_shownW = ow;
+    m_shownH = oh;
+    std::memcpy(m_shownMap, map, sizeof map);
+    for (const SDL_Rect& r : m_damage) paint(r);
     m_lastDrawCalls = m_drawCalls;
+    return !m_damage.empty();
 }
 
 void Renderer::present() { SDL_RenderPresent(m_renderer); }
@@ -534,7 +732,7 @@ void Renderer::quad(const Texture* tex, Bounds src, const Vec2 corners[4], Color
             src = in;
         }
     }
-    prepare(m_filtered ? scaledFor(*tex, src, c) : tex->sdl, mode);
+    SDL_Texture* drawn = m_filtered ? scaledFor(*tex, src, c) : tex->sdl;
     if (mode == BlendMode::Multiply) tint = {tint.r * tint.a, tint.g * tint.a, tint.b * tint.a, tint.a};
     const SDL_Color col{toByte(tint.r), toByte(tint.g), toByte(tint.b), toByte(tint.a)};
     // Clamped too: a frame edge times 1/width may round to a hair above 1.
@@ -542,41 +740,31 @@ void Renderer::quad(const Texture* tex, Bounds src, const Vec2 corners[4], Color
     auto v = [&](float y) { return std::clamp(y / th, 0.f, 1.f); };
     const SDL_FPoint uv[4] = {{u(src.xMin), v(src.yMin)}, {u(src.xMax), v(src.yMin)},
                               {u(src.xMax), v(src.yMax)}, {u(src.xMin), v(src.yMax)}};
-    const int base = int(m_verts.size());
+    SDL_Vertex corner[4];
     for (int i = 0; i < 4; ++i) {
         const Vec2 p = toOutput(c[i]);
-        m_verts.push_back(SDL_Vertex{{p.x, p.y}, col, uv[i]});
+        corner[i] = SDL_Vertex{{p.x, p.y}, col, uv[i]};
     }
-    m_indices.insert(m_indices.end(), {base, base + 1, base + 2, base, base + 2, base + 3});
+    static const int kQuad[6] = {0, 1, 2, 0, 2, 3};
+    record(drawn, tex->serial, mode, corner, 4, kQuad, 6);
 }
 
 void Renderer::triangles(const Vec2* points, int count, Color color, BlendMode mode) {
     if (count < 3 || color.a <= 0) return;
-    prepare(nullptr, mode);
     if (mode == BlendMode::Multiply) color = {color.r * color.a, color.g * color.a, color.b * color.a, color.a};
     const SDL_Color c{toByte(color.r), toByte(color.g), toByte(color.b), toByte(color.a)};
-    const int base = int(m_verts.size());
-    for (int i = 0; i < count - count % 3; ++i) {
+    const int n = count - count % 3;
+    m_shapeVerts.resize(size_t(n));
+    m_shapeIndices.resize(size_t(n));
+    for (int i = 0; i < n; ++i) {
         const Vec2 p = toOutput(points[i]);
-        m_verts.push_back(SDL_Vertex{{p.x, p.y}, c, {0, 0}});
-        m_indices.push_back(base + i);
+        m_shapeVerts[size_t(i)] = SDL_Vertex{{p.x, p.y}, c, {0, 0}};
+        m_shapeIndices[size_t(i)] = i;
     }
-}
-
-void Renderer::applyClip() {
-    SDL_Rect r{m_box.x, m_box.y, m_box.w, m_box.h};
-    if (!m_clips.empty()) {
-        const Bounds& b = m_clips.back();
-        const Vec2 a = toOutput({b.xMin, b.yMin}), z = toOutput({b.xMax, b.yMax});
-        const int x0 = std::max(r.x, int(std::floor(a.x))), y0 = std::max(r.y, int(std::floor(a.y)));
-        const int x1 = std::min(r.x + r.w, int(std::ceil(z.x))), y1 = std::min(r.y + r.h, int(std::ceil(z.y)));
-        r = {x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0)};
-    }
-    SDL_RenderSetClipRect(m_renderer, &r);
+    record(nullptr, 0, mode, m_shapeVerts.data(), n, m_shapeIndices.data(), n);
 }
 
 void Renderer::pushClip(Bounds content) {
-    flush();
     if (!m_clips.empty()) {
         const Bounds& t = m_clips.back();
         content = {std::max(content.xMin, t.xMin), std::max(content.yMin, t.yMin),
@@ -585,13 +773,17 @@ void Renderer::pushClip(Bounds content) {
         if (content.yMax < content.yMin) content.yMax = content.yMin;
     }
     m_clips.push_back(content);
-    applyClip();
+    const Vec2 a = toOutput({content.xMin, content.yMin}), z = toOutput({content.xMax, content.yMax});
+    const SDL_Rect view{m_box.x, m_box.y, m_box.w, m_box.h};
+    const int x0 = std::max(view.x, int(std::floor(a.x))), y0 = std::max(view.y, int(std::floor(a.y)));
+    const int x1 = std::min(view.x + view.w, int(std::ceil(z.x))), y1 = std::min(view.y + view.h, int(std::ceil(z.y)));
+    m_rec.clips.push_back(SDL_Rect{x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0)});
+    m_clipIds.push_back(int(m_rec.clips.size()) - 1);
 }
 
 void Renderer::popClip() {
-    flush();
     if (!m_clips.empty()) m_clips.pop_back();
-    applyClip();
+    if (!m_clipIds.empty()) m_clipIds.pop_back();
 }
 
 }  // namespace pf

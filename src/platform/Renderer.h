@@ -16,6 +16,9 @@ struct Texture {
     SDL_Texture* sdl = nullptr;
     int w = 0, h = 0;       // pixels
     std::string path;       // the file it came from ("" for generated pictures)
+    // Unique in the process: a picture freed and another made at the same address are told
+    // apart when frames are compared.
+    uint64_t serial;
     // Smoothed copies by drawn size, made by the software renderer (which samples nearest
     // pixel); owned by the texture, freed with the renderer at the latest.
     struct Scaled;
@@ -38,6 +41,11 @@ struct Letterbox {
 // Draws the display tree with SDL_RenderGeometry, batching quads that share a texture and a
 // blend mode. The visible content area (the screen metrics) is fitted into the output, and
 // nothing is drawn outside it: the bars beside or above it stay black whatever the window's shape.
+//
+// A frame is first recorded (every quad and shape in output pixels) and compared with the frame
+// on screen: an equal frame paints nothing, and a changed one paints only the rectangles where
+// the two differ, while the output keeps its pixels between frames (the software renderers).
+// Blending is what costs without a GPU; recording and comparing cost a small part of it.
 class Renderer final : public DrawContext {
 public:
     // Draws into a w x h pixel surface in memory: needs no display at all.
@@ -72,8 +80,18 @@ public:
     void setView(const ScreenMetrics& m);
     const Letterbox& letterbox() const { return m_box; }
     void outputSize(int& w, int& h) const;
-    // Clears and draws a tree; the frame stays until present() or savePng().
-    void render(const Group& root);
+    // Draws a tree where it differs from the frame drawn last; the frame stays until present()
+    // or savePng(). False when nothing differed and nothing was painted.
+    bool render(const Group& root);
+    // The next render paints the whole output: its pixels were lost (a window uncovered).
+    void invalidate() { m_invalid = true; }
+    // Whether a changed frame paints only where it changed. On by default where the output keeps
+    // its pixels (the software renderers); an accelerated back buffer is undefined after present.
+    void setPartialRepaint(bool on) { m_partial = on && m_keepsPixels; }
+    bool partialRepaint() const { return m_partial; }
+    // Output pixels the last render painted (0 when it painted nothing), in how many rectangles.
+    long paintedPixelsLastFrame() const { return m_paintedPixels; }
+    int paintedRectsLastFrame() const { return m_paintedRects; }
     void present();
     bool savePng(const std::string& path);
     // A point of the window (SDL window coordinates) in content units.
@@ -95,12 +113,39 @@ public:
     bool filteredScaling() const { return m_filtered; }
 
 private:
+    // One quad or shape of a recorded frame: its vertices and indices in the recording, the
+    // output pixels it can touch and a hash of all that decides its pixels.
+    struct Prim {
+        SDL_Texture* tex = nullptr;
+        uint64_t texSerial = 0;
+        BlendMode mode = BlendMode::Normal;
+        int clip = -1;  // into Recording::clips; -1 for none
+        uint32_t v0 = 0, vn = 0, i0 = 0, in = 0;
+        SDL_Rect box{};
+        uint64_t key = 0;
+    };
+    struct Recording {
+        std::vector<SDL_Vertex> verts;
+        std::vector<int> indices;  // relative to the primitive's first vertex
+        std::vector<Prim> prims;
+        std::vector<SDL_Rect> clips;
+        void clear() {
+            verts.clear();
+            indices.clear();
+            prims.clear();
+            clips.clear();
+        }
+    };
     Renderer() = default;
+    void record(SDL_Texture* tex, uint64_t texSerial, BlendMode mode, const SDL_Vertex* v, int nv, const int* idx,
+                int ni);
+    bool samePrim(const Prim& a, const Recording& ra, const Prim& b, const Recording& rb) const;
+    void findDamage(std::vector<SDL_Rect>& out) const;
+    void paint(const SDL_Rect& area);
     void updateMapping();
     Vec2 toOutput(Vec2 p) const {
         return {(p.x - m_originX) * m_box.scale + m_box.offX, (p.y - m_originY) * m_box.scale + m_box.offY};
     }
-    void applyClip();
     void prepare(SDL_Texture* tex, BlendMode mode);
     SDL_BlendMode sdlBlend(BlendMode mode) const;
     SDL_Texture* scaledFor(const Texture& tex, Bounds src, const Vec2 corners[4]);
@@ -115,11 +160,19 @@ private:
     Letterbox m_box;
     float m_originX = 0, m_originY = 0;
 
-    std::vector<SDL_Vertex> m_verts;
-    std::vector<int> m_indices;
+    std::vector<SDL_Vertex> m_verts, m_shapeVerts;
+    std::vector<int> m_indices, m_shapeIndices;
     SDL_Texture* m_batchTex = nullptr;
     BlendMode m_batchMode = BlendMode::Normal;
-    std::vector<Bounds> m_clips;
+    std::vector<Bounds> m_clips;     // content space, while recording
+    std::vector<int> m_clipIds;      // the recording's clip rectangle of each level
+    Recording m_rec, m_shown;        // the frame being recorded and the one in the output
+    std::vector<SDL_Rect> m_damage;
+    bool m_invalid = true, m_partial = false, m_keepsPixels = false;
+    int m_shownW = -1, m_shownH = -1;
+    float m_shownMap[5] = {};        // scale, offsets and origin the shown frame was drawn with
+    long m_paintedPixels = 0;
+    int m_paintedRects = 0;
     int m_drawCalls = 0, m_lastDrawCalls = 0, m_failedDraws = 0;
     uint64_t m_frame = 0;  // frames rendered, for dropping smoothed copies no frame uses
     bool m_filtered = false;

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <limits>
 
 #include "platform/Audio.h"
 #include "platform/DesktopFolders.h"
@@ -131,6 +132,10 @@ Runtime::Runtime(RuntimeDef def) : m_def(std::move(def)), m_previous(g_current) 
         if (m_def.headless && m_def.softwareRenderer) ensureRenderer();
     }
     if (m_renderer) m_renderer->setView(m_metrics);
+    if (!m_def.headless && SDL_WasInit(SDL_INIT_EVENTS)) {
+        const Uint32 wake = SDL_RegisterEvents(1);
+        if (wake != Uint32(-1)) m_wakeEvent = wake;
+    }
 }
 
 void Runtime::openWindow() {
@@ -306,6 +311,8 @@ void Runtime::stepTo(double t) {
         if (m_frame.has(id)) runGuarded([&] { fn(dt); });
     for (auto& [id, fn] : m_steppers.snapshot())
         if (m_steppers.has(id)) runGuarded([&] { fn(dt); });
+    ++m_framesStepped;
+    m_frameRequested = false;
     if (!m_recording) {
         drawFrame();
         return;
@@ -346,6 +353,7 @@ void Runtime::runPosted() {
     {
         std::lock_guard<std::mutex> lock(m_postMutex);
         work.swap(m_posted);
+        m_hasPosted = false;
     }
     for (auto& fn : work) runGuarded(fn);
 }
@@ -353,6 +361,34 @@ void Runtime::runPosted() {
 int Runtime::runLoop() {
     runFor(-1);
     return m_status;
+}
+
+bool Runtime::anyBusy(const std::vector<std::pair<ListenerId, std::function<void(double)>>>& items) const {
+    for (const auto& [id, fn] : items) {
+        auto it = m_needs.find(id);
+        if (it == m_needs.end() || !it->second) return true;
+        bool busy = true;
+        guarded([&] { busy = it->second(); });
+        if (busy) return true;
+    }
+    return false;
+}
+
+double Runtime::msToNextFrame() const {
+    if (m_frameRequested || m_hasPosted || g_quitRequested || anyBusy(m_frame.items) || anyBusy(m_steppers.items))
+        return 0;
+    const double due = std::min(m_timers.nextDue(), m_transitions.nextDue());
+    return std::max(0.0, due - m_now);
+}
+
+// Nothing is due: the clock moves over the time slept without frames (no listener sees a long
+// dt, and the frame report does not count the sleep as a slow frame).
+void Runtime::sleepIdle(double ms) {
+    if (ms <= 0) return;
+    m_now += ms;
+    m_timers.setNow(m_now);
+    m_transitions.setNow(m_now);
+    m_lastStepStart = -1;
 }
 
 void Runtime::runFor(double ms) {
@@ -364,6 +400,8 @@ void Runtime::runFor(double ms) {
         step(0);
     }
     auto since = [&](Uint64 from) { return double(SDL_GetPerformanceCounter() - from) * 1000.0 / freq; };
+    // A quit signal arrives without an event: a sleep never lasts longer than this.
+    constexpr double kLongestSleepMs = 250;
     while (!m_quit && (ms < 0 || since(start) < ms)) {
         if (isFrozen()) {
             SDL_WaitEventTimeout(nullptr, 100);
@@ -371,12 +409,34 @@ void Runtime::runFor(double ms) {
             pumpEvents();
             runPosted();
             m_liveLast = SDL_GetPerformanceCounter();
+            m_slept = false;
             continue;
         }
         const Uint64 nowC = SDL_GetPerformanceCounter();
         const double elapsed = double(nowC - m_liveLast) * 1000.0 / freq;
         if (elapsed + 0.5 < frameMs()) {
             SDL_Delay(Uint32(std::max(1.0, frameMs() - elapsed - 0.5)));
+            continue;
+        }
+        const bool pending = SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0;
+        const double due = pending ? 0 : msToNextFrame();
+        if (due > elapsed + 0.5) {
+            // Nothing to step before `due`: wait for it, for input or for posted work, whichever
+            // comes first. The screen already shows this state, so nothing is drawn meanwhile.
+            double wait = std::min(due - elapsed, kLongestSleepMs);
+            if (ms >= 0) wait = std::min(wait, ms - since(start));
+            if (wait >= 1) {
+                m_slept = true;
+                SDL_WaitEventTimeout(nullptr, int(wait));
+                takeQuitRequest();
+                continue;
+            }
+        }
+        if (m_slept) {
+            m_slept = false;
+            sleepIdle(elapsed - frameMs());
+            m_liveLast = nowC;
+            step(std::min(elapsed, frameMs()));
             continue;
         }
         m_liveLast = nowC;
@@ -402,11 +462,15 @@ void Runtime::takeQuitRequest() {
     quit(m_status);
 }
 
-ListenerId Runtime::addFrameListener(std::function<void(double)> fn) {
+ListenerId Runtime::addFrameListener(std::function<void(double)> fn, FrameNeed needsFrames) {
     m_frame.items.emplace_back(m_nextListener, std::move(fn));
+    if (needsFrames) m_needs[m_nextListener] = std::move(needsFrames);
     return m_nextListener++;
 }
-void Runtime::removeFrameListener(ListenerId id) { m_frame.remove(id); }
+void Runtime::removeFrameListener(ListenerId id) {
+    m_frame.remove(id);
+    m_needs.erase(id);
+}
 
 ListenerId Runtime::addKeyListener(std::function<bool(const KeyEvent&)> fn) {
     m_keys.items.emplace_back(m_nextListener, std::move(fn));
@@ -432,11 +496,15 @@ ListenerId Runtime::addWheelListener(std::function<bool(const WheelEvent&)> fn) 
 }
 void Runtime::removeWheelListener(ListenerId id) { m_wheel.remove(id); }
 
-ListenerId Runtime::addStepper(std::function<void(double)> fn) {
+ListenerId Runtime::addStepper(std::function<void(double)> fn, FrameNeed needsFrames) {
     m_steppers.items.emplace_back(m_nextListener, std::move(fn));
+    if (needsFrames) m_needs[m_nextListener] = std::move(needsFrames);
     return m_nextListener++;
 }
-void Runtime::removeStepper(ListenerId id) { m_steppers.remove(id); }
+void Runtime::removeStepper(ListenerId id) {
+    m_steppers.remove(id);
+    m_needs.erase(id);
+}
 
 void Runtime::setErrorHandler(std::function<bool(const std::string&)> fn) { m_onError = std::move(fn); }
 
@@ -459,8 +527,16 @@ void Runtime::runGuarded(const std::function<void()>& fn) {
 }
 
 void Runtime::post(std::function<void()> fn) {
-    std::lock_guard<std::mutex> lock(m_postMutex);
-    m_posted.push_back(std::move(fn));
+    {
+        std::lock_guard<std::mutex> lock(m_postMutex);
+        m_posted.push_back(std::move(fn));
+        m_hasPosted = true;
+    }
+    if (m_wakeEvent) {
+        SDL_Event wake{};
+        wake.type = m_wakeEvent;
+        SDL_PushEvent(&wake);
+    }
 }
 
 std::string Runtime::resourcePath(const std::string& file) const {
@@ -482,8 +558,11 @@ bool Runtime::ensureRenderer() {
 void Runtime::drawFrame() {
     if ((m_def.headless && !m_drawEachFrame) || !m_renderer) return;
     m_renderer->setView(m_metrics);
-    m_renderer->render(*m_root);
-    if (!m_def.headless) m_renderer->present();
+    // A frame like the one on screen is neither painted nor presented.
+    if (m_renderer->render(*m_root)) {
+        ++m_framesPainted;
+        if (!m_def.headless) m_renderer->present();
+    }
     notePresented();
 }
 
@@ -495,6 +574,8 @@ bool Runtime::drawNow() {
 }
 
 void Runtime::repaint() {
+    // Painted whole: an accelerated back buffer holds nothing once presented.
+    if (m_renderer) m_renderer->invalidate();
     if (!drawNow() || m_def.headless) return;
     m_renderer->present();
 }

@@ -1,5 +1,6 @@
 #pragma once
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -152,7 +153,11 @@ public:
     std::string resourcePath(const std::string& file) const;
 
     // --- events and listeners
-    ListenerId addFrameListener(std::function<void(double dtMs)> fn);
+    // Whether a listener or stepper has work for the next frame. One registered without it is
+    // asked every frame and keeps the frames coming; with it, the live loop may sleep while it
+    // answers false (and no timer, animation, input or posted work is due).
+    using FrameNeed = std::function<bool()>;
+    ListenerId addFrameListener(std::function<void(double dtMs)> fn, FrameNeed needsFrames = nullptr);
     void removeFrameListener(ListenerId id);
     // Key listeners return true when they handled the key.
     ListenerId addKeyListener(std::function<bool(const KeyEvent&)> fn);
@@ -175,7 +180,7 @@ public:
     void removeWheelListener(ListenerId id);
 
     // A step that runs every frame after the frame listeners (physics, particles, audio).
-    ListenerId addStepper(std::function<void(double dtMs)> fn);
+    ListenerId addStepper(std::function<void(double dtMs)> fn, FrameNeed needsFrames = nullptr);
     void removeStepper(ListenerId id);
 
     // Capture: all later events of this touch go to `obj` (null releases it).
@@ -193,8 +198,17 @@ public:
     void injectWheel(float x, float y, float dy);
     void injectSystem(SystemEvent e);
 
-    // Thread-safe: work to run on the event thread at the start of the next frame.
+    // Thread-safe: work to run on the event thread at the start of the next frame (a sleeping
+    // live loop wakes for it).
     void post(std::function<void()> fn);
+    // Something changed outside a frame (a script's command, a test's poke): the live loop steps
+    // and draws the next frame instead of sleeping through it. Input injection asks for it itself.
+    void requestFrame() { m_frameRequested = true; }
+    // Virtual ms from now until a frame has work: 0 when one has now (an animation runs, a
+    // listener is busy, input or posted work waits, a frame was asked for), the time to the next
+    // timer or delayed animation otherwise, infinity when nothing at all is due. The live loop
+    // sleeps this long unless a window event comes first.
+    double msToNextFrame() const;
 
     // --- drawing
     Renderer* renderer() { return m_renderer.get(); }
@@ -209,8 +223,13 @@ public:
     bool hasFocus() const { return m_focused; }
     // The live loop steps no frames while suspended or unfocused (it repaints when uncovered).
     bool isFrozen() const { return m_suspended || !m_focused; }
-    // Draws the tree now (into the window or the off-screen picture); false without a renderer.
+    // Draws the tree now where it differs from what the output holds (into the window or the
+    // off-screen picture); false without a renderer.
     bool drawNow();
+    // Frames stepped and frames that painted something, since start (drawn ones only count where
+    // frames are drawn: a window, or headless with setDrawEachFrame).
+    uint64_t framesStepped() const { return m_framesStepped; }
+    uint64_t framesPainted() const { return m_framesPainted; }
 
     // --- measurement, in real time (nothing in the game may depend on it)
     // Keeps a FrameSample of every frame while on.
@@ -231,6 +250,8 @@ private:
     void drawFrame();
     // Draws the tree and puts it on the window at once, outside the frame's rhythm.
     void repaint();
+    bool anyBusy(const std::vector<std::pair<ListenerId, std::function<void(double)>>>& items) const;
+    void sleepIdle(double ms);
     void notePresented();
     void stepTo(double t);
     void runPosted();
@@ -270,6 +291,11 @@ private:
     std::vector<FrameSample> m_samples;
     std::map<std::string, ReadyMark> m_ready;
     double m_firstFrameMs = -1;
+    bool m_frameRequested = false;
+    bool m_slept = false;  // the live loop slept since its last frame
+    uint64_t m_framesStepped = 0, m_framesPainted = 0;
+    uint32_t m_wakeEvent = 0;  // an SDL event type that wakes a sleeping loop (0 without a window)
+    std::map<ListenerId, FrameNeed> m_needs;  // listeners and steppers that may let the loop sleep
 
     Timers m_timers;
     Transitions m_transitions;
@@ -306,6 +332,7 @@ private:
 
     std::mutex m_postMutex;
     std::vector<std::function<void()>> m_posted;
+    std::atomic<bool> m_hasPosted{false};
 };
 
 // The current runtime. Game code reaches the engine through it.

@@ -86,8 +86,10 @@ void Runtime::handleSdlEvent(const SDL_Event& ev) {
             if (m_suspended) injectSystem(SystemEvent::Resume);
             break;
         case SDL_WINDOWEVENT_EXPOSED:
-            // Frozen frames are not stepped, so nothing else would paint over what another
-            // window left on this one.
+            // What another window left on this one is painted over in full. Frozen frames are
+            // not stepped, so that happens here.
+            if (m_renderer) m_renderer->invalidate();
+            m_frameRequested = true;
             if (isFrozen()) repaint();
             break;
         case SDL_WINDOWEVENT_SIZE_CHANGED:
@@ -198,6 +200,7 @@ void Runtime::releaseFocus(const DisplayObject* obj) {
 }
 
 void Runtime::injectTouch(TouchPhase phase, float x, float y, int64_t id) {
+    m_frameRequested = true;
     if (!m_multitouch && phase == TouchPhase::Began) {
         for (const auto& [other, start] : m_touchStart)
             if (other != id) return;
@@ -260,6 +263,7 @@ void Runtime::dispatchTouch(const TouchEvent& e) {
 }
 
 void Runtime::injectKey(const std::string& keyName, KeyPhase phase, bool alt) {
+    m_frameRequested = true;
     KeyEvent e;
     e.keyName = keyName;
     e.phase = phase;
@@ -279,6 +283,7 @@ void Runtime::injectKey(const KeyEvent& e) {
 }
 
 void Runtime::injectWheel(float x, float y, float dy) {
+    m_frameRequested = true;
     WheelEvent e;
     e.x = x;
     e.y = y;
@@ -293,6 +298,7 @@ void Runtime::injectWheel(float x, float y, float dy) {
 }
 
 void Runtime::injectSystem(SystemEvent e) {
+    m_frameRequested = true;
     if (e == SystemEvent::Suspend) m_suspended = true;
     if (e == SystemEvent::Resume) m_suspended = false;
     if (e == SystemEvent::FocusLost) m_focused = false;

@@ -1,5 +1,8 @@
 #include "platform/Timers.h"
 
+#include <algorithm>
+#include <limits>
+
 #include "platform/Display.h"
 #include "platform/Guard.h"
 
@@ -66,6 +69,13 @@ double Timers::remaining(TimerId id) const {
 }
 
 void Timers::cancelAll() { m_timers.clear(); }
+
+double Timers::nextDue() const {
+    double due = std::numeric_limits<double>::infinity();
+    for (const Entry& e : m_timers)
+        if (e.pausedLeft < 0) due = std::min(due, e.due);
+    return due;
+}
 
 void Timers::cancelOwnedBy(const DisplayObject* owner) {
     std::erase_if(m_timers, [&](const Entry& e) { return e.hasOwner && e.ownerPtr == owner; });

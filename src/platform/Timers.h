@@ -41,6 +41,8 @@ public:
     // Every timer owned by this object (the object is being removed).
     void cancelOwnedBy(const DisplayObject* owner);
     size_t count() const { return m_timers.size(); }
+    // When the next timer falls due (ms on the clock); infinity when none runs (paused ones wait).
+    double nextDue() const;
 
     // Fires everything due at or before `now` (ms). Called by the runtime once a frame.
     void update(double now);

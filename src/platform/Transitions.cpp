@@ -1,6 +1,7 @@
 #include "platform/Transitions.h"
 
 #include <algorithm>
+#include <limits>
 
 #include "platform/Display.h"
 #include "platform/Guard.h"
@@ -134,6 +135,13 @@ void Transitions::resume(TweenId id) {
         e->startAt += m_now - e->pausedAt;
         e->pausedAt = -1;
     }
+}
+
+double Transitions::nextDue() const {
+    double due = std::numeric_limits<double>::infinity();
+    for (const auto& e : m_tweens)
+        if (!e->dead && e->pausedAt < 0) due = std::min(due, std::max(m_now, e->startAt));
+    return due;
 }
 
 bool Transitions::isActive(TweenId id) const {

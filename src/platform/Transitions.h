@@ -47,6 +47,9 @@ public:
     bool isActive(TweenId id) const;
     void cancelAll();
     size_t count() const { return m_tweens.size(); }
+    // When the next frame has something to animate (ms on the clock): now while one runs, the end
+    // of the nearest delay otherwise; infinity when every animation is paused or none is left.
+    double nextDue() const;
 
     void update(double now);
     void setNow(double now) { m_now = now; }

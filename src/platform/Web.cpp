@@ -271,7 +271,8 @@ void CurlWeb::poll() {
 void CurlWeb::attach(Runtime& rt) {
     detach();
     m_rt = RuntimeLink(rt);
-    m_stepper = rt.addStepper([this](double) { poll(); });
+    // Answers are polled for while a request is out; idle, the loop may sleep.
+    m_stepper = rt.addStepper([this](double) { poll(); }, [this] { return pending() > 0; });
 }
 
 void CurlWeb::detach() {

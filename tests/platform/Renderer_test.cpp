@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
+#include <vector>
 
 #include "Harness.h"
 #include "platform/Runtime.h"
@@ -191,6 +193,82 @@ TEST_F(RendererTest, NothingIsDrawnInTheBarsOfAnOddlyShapedOutput) {
 
 // A window drawn by SDL itself (what a machine without a GPU gets) is the software renderer,
 // smoothing scaled pictures as the off-screen one does, and shows what was drawn.
+// The whole output as it stands, to compare a frame painted in parts with the same one painted whole.
+std::vector<Uint32> outputPixels(Renderer& r) {
+    int w = 0, h = 0;
+    r.outputSize(w, h);
+    std::vector<Uint32> px(size_t(w) * size_t(h));
+    EXPECT_EQ(SDL_RenderReadPixels(r.sdl(), nullptr, SDL_PIXELFORMAT_ARGB8888, px.data(), w * 4), 0);
+    return px;
+}
+
+TEST_F(RendererTest, AFrameLikeTheOneShownPaintsNothing) {
+    Renderer& r = *runtime->renderer();
+    auto a = picture({200, 40, 40}, 100, 100, 50, 50);
+    EXPECT_TRUE(r.render(runtime->root()));
+    EXPECT_GT(r.paintedPixelsLastFrame(), 0);
+    EXPECT_FALSE(r.render(runtime->root()));
+    EXPECT_EQ(r.paintedPixelsLastFrame(), 0);
+    a->x = 100;  // written, but to the same value
+    EXPECT_FALSE(r.render(runtime->root()));
+    r.invalidate();
+    EXPECT_TRUE(r.render(runtime->root()));
+    int w = 0, h = 0;
+    r.outputSize(w, h);
+    EXPECT_EQ(r.paintedPixelsLastFrame(), long(w) * h);
+}
+
+// Each change, painted only where it changed, leaves the very pixels a whole repaint makes, and
+// paints less than the whole output.
+TEST_F(RendererTest, APartlyPaintedFrameEqualsTheWholeRepaint) {
+    Renderer& r = *runtime->renderer();
+    auto back = picture({30, 90, 200}, 512, 371, 1024, 742);
+    auto a = picture({200, 40, 40}, 300, 200, 120, 120);
+    auto b = picture({40, 200, 40}, 360, 240, 120, 120);
+    auto clipped = newGroup();
+    clipped->setClip({600, 300, 760, 460});
+    auto inClip = newRect(700, 400, 200, 200, clipped.get());
+    inClip->setFillColor(0.9f, 0.8f, 0.1f, 0.7f);
+    auto ring = newCircle(150, 600, 60);
+    ring->setFillColor(1, 1, 1, 0.5f);
+    ring->setStrokeColor(0, 0, 0, 1);
+    ring->strokeWidth = 4;
+    r.render(runtime->root());
+
+    struct Change {
+        const char* what;
+        std::function<void()> apply;
+    };
+    const std::vector<Change> changes = {
+        {"move", [&] { a->x += 37; }},
+        {"fade", [&] { b->alpha = 0.4f; }},
+        {"to front", [&] { a->toFront(); }},
+        {"tint", [&] { a->setFillColor(0.5f, 1, 1); }},
+        {"scale and turn", [&] { b->xScale = 1.3f; b->rotation = 20; }},
+        {"hide", [&] { b->isVisible = false; }},
+        {"clip moves", [&] { clipped->setClip({620, 320, 700, 420}); }},
+        {"clipped child moves", [&] { inClip->y -= 50; }},
+        {"shape colour", [&] { ring->setStrokeColor(1, 0, 0, 1); }},
+        {"insert", [&] { picture({250, 250, 250}, 800, 150, 40, 40); }},
+        {"remove", [&] { a->removeSelf(); }},
+        {"multiply blend", [&] { ring->blendMode = BlendMode::Multiply; }},
+    };
+    int w = 0, h = 0;
+    r.outputSize(w, h);
+    for (const Change& c : changes) {
+        c.apply();
+        ASSERT_TRUE(r.render(runtime->root())) << c.what;
+        EXPECT_LT(r.paintedPixelsLastFrame(), long(w) * h / 2) << c.what;
+        const auto partly = outputPixels(r);
+        r.invalidate();
+        r.render(runtime->root());
+        const auto whole = outputPixels(r);
+        size_t differ = 0;
+        for (size_t i = 0; i < whole.size(); ++i) differ += partly[i] != whole[i];
+        EXPECT_EQ(differ, 0u) << c.what;
+    }
+}
+
 TEST(RendererWindow, TheSoftwareWindowDrawsWithoutGl) {
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) GTEST_SKIP() << "no video driver";
     {

@@ -3,6 +3,8 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <limits>
 #include <thread>
 
 #include "Harness.h"
@@ -297,6 +299,116 @@ TEST(RuntimeMeasureTest, ReadyMarksKeepTheFirstCallAndWaitForTheNextDrawnFrame) 
     ASSERT_EQ(runtime.frameSamples().size(), 3u);  // 16.7 + 16.7 + 16.6 ms
     EXPECT_LT(runtime.frameSamples()[0].intervalMs, 0);
     EXPECT_GE(runtime.frameSamples()[1].intervalMs, 0);
+}
+
+// Headless, drawing every frame as a window does.
+struct DrawnFrames {
+    Runtime runtime;
+    DrawnFrames() : runtime(drawingDef()) {
+        runtime.setDrawEachFrame(true);
+        runtime.advance(0);
+    }
+    static RuntimeDef drawingDef() {
+        RuntimeDef d = test::headlessDef();
+        d.softwareRenderer = true;
+        return d;
+    }
+    // Frames painted while `ms` pass.
+    uint64_t paintedOver(double ms) {
+        const uint64_t before = runtime.framesPainted();
+        runtime.advance(ms);
+        return runtime.framesPainted() - before;
+    }
+};
+
+TEST(RuntimeDrawTest, OnlyFramesThatChangedSomethingArePainted) {
+    DrawnFrames f;
+    auto box = newRect(100, 100, 50, 50);
+    EXPECT_EQ(f.paintedOver(17), 1u);
+    EXPECT_EQ(f.paintedOver(500), 0u) << "nothing moves";
+    box->y = 140;
+    EXPECT_EQ(f.paintedOver(100), 1u) << "one property change, one frame";
+    TweenDef t;
+    t.time = 500;
+    t.x = 400;
+    f.runtime.transitions().to(box, t);
+    EXPECT_GE(f.paintedOver(500), 29u) << "an animation paints each of its frames";
+    EXPECT_LE(f.paintedOver(500), 1u) << "and stops when it ends";
+    f.runtime.timers().performWithDelay(200, [&] { box->setFillColor(1, 0, 0); });
+    EXPECT_EQ(f.paintedOver(150), 0u);
+    EXPECT_EQ(f.paintedOver(100), 1u) << "a timer's change";
+    EXPECT_GT(f.runtime.framesStepped(), f.runtime.framesPainted()) << "the virtual clock steps every frame as before";
+}
+
+TEST(RuntimeTest, TheTimeToTheNextFrameIsTheNearestDueWork) {
+    Runtime runtime(test::headlessDef());
+    runtime.advance(0);
+    const double none = std::numeric_limits<double>::infinity();
+    EXPECT_EQ(runtime.msToNextFrame(), none);
+
+    const TimerId timer = runtime.timers().performWithDelay(300, [] {});
+    EXPECT_DOUBLE_EQ(runtime.msToNextFrame(), 300);
+    runtime.advance(100);
+    EXPECT_NEAR(runtime.msToNextFrame(), 200, 1e-6);
+    runtime.timers().pause(timer);
+    EXPECT_EQ(runtime.msToNextFrame(), none) << "a paused timer waits for its resume";
+
+    auto box = newRect(0, 0, 10, 10);
+    TweenDef later;
+    later.delay = 500;
+    later.time = 100;
+    later.x = 50;
+    const TweenId tween = runtime.transitions().to(box, later);
+    EXPECT_NEAR(runtime.msToNextFrame(), 500, 1e-6) << "a delayed animation";
+    runtime.advance(500);
+    EXPECT_EQ(runtime.msToNextFrame(), 0) << "a running animation";
+    runtime.transitions().cancel(tween);
+    EXPECT_EQ(runtime.msToNextFrame(), none);
+
+    bool busy = false;
+    const ListenerId quiet = runtime.addFrameListener([](double) {}, [&] { return busy; });
+    EXPECT_EQ(runtime.msToNextFrame(), none) << "a listener with nothing to do";
+    busy = true;
+    EXPECT_EQ(runtime.msToNextFrame(), 0);
+    runtime.removeFrameListener(quiet);
+    const ListenerId always = runtime.addStepper([](double) {});
+    EXPECT_EQ(runtime.msToNextFrame(), 0) << "a stepper that never says it is idle";
+    runtime.removeStepper(always);
+    EXPECT_EQ(runtime.msToNextFrame(), none);
+
+    runtime.post([] {});
+    EXPECT_EQ(runtime.msToNextFrame(), 0) << "posted work";
+    runtime.advance(0);
+    runtime.injectTouch(TouchPhase::Began, 5, 5);
+    EXPECT_EQ(runtime.msToNextFrame(), 0) << "input changes what the next frame shows";
+    runtime.advance(0);
+    runtime.requestFrame();
+    EXPECT_EQ(runtime.msToNextFrame(), 0);
+    runtime.advance(0);
+    EXPECT_EQ(runtime.msToNextFrame(), none);
+}
+
+// The live loop with a window on whatever video driver the tests have: it sleeps while nothing is
+// due, yet the timer and another thread's work still run in the time given.
+TEST(RuntimeWindow, TheLiveLoopSleepsUntilSomethingIsDue) {
+    RuntimeDef d = test::headlessDef();
+    d.headless = false;
+    Runtime runtime{d};
+    if (!runtime.renderer()) GTEST_SKIP() << "no window on this video driver";
+    runtime.runFor(50);  // the window's own first events
+    bool fired = false, posted = false;
+    runtime.timers().performWithDelay(150, [&] { fired = true; });
+    std::thread other([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(80));
+        runtime.post([&] { posted = true; });
+    });
+    const uint64_t before = runtime.framesStepped();
+    runtime.runFor(400);
+    other.join();
+    EXPECT_TRUE(fired);
+    EXPECT_TRUE(posted);
+    // About 24 frames if it stepped at 60 per second; a loaded machine only makes fewer.
+    EXPECT_LE(runtime.framesStepped() - before, 6u);
 }
 
 }  // namespace

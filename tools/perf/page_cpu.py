@@ -1,0 +1,88 @@
+#!/usr/bin/env python3
+"""CPU cost of pages held still, in a real window: the game's own CPU time over 30 s per page.
+
+Usage: page_cpu.py RUNS GAME [GAME...]   (DISPLAY must name a running X server)
+
+Each game binary (e.g. this build and a baseline build) is run RUNS times, the games taking turns,
+through tools/perf/pages.txt: the menu with its drifting hearts, the level select after its rows
+came, the level details after the panel. The process's CPU time (all threads, from /proc) and its
+event thread's alone are read at the edges of each page's window and given as % of one core;
+medians of the runs are printed side by side.
+"""
+import os
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+SCRIPT = os.path.join(HERE, "pages.txt")
+TICK = os.sysconf("SC_CLK_TCK")
+# (page, start, end) in seconds since the game was started; pages.txt moves on between them.
+WINDOWS = [("menu", 4.0, 34.0), ("level select", 42.0, 72.0), ("level details", 78.0, 108.0)]
+
+
+def cpu_seconds(stat_path):
+    with open(stat_path) as f:
+        fields = f.read().rsplit(")", 1)[1].split()
+    return (int(fields[11]) + int(fields[12])) / TICK  # utime + stime
+
+
+def one_run(game, data):
+    proc = subprocess.Popen([game, "--data-dir", data, "--script", SCRIPT],
+                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    began = time.monotonic()
+    main_stat = f"/proc/{proc.pid}/task/{proc.pid}/stat"
+    whole_stat = f"/proc/{proc.pid}/stat"
+    out = {}
+    try:
+        for page, t0, t1 in WINDOWS:
+            time.sleep(max(0.0, began + t0 - time.monotonic()))
+            a_all, a_main, a_t = cpu_seconds(whole_stat), cpu_seconds(main_stat), time.monotonic()
+            time.sleep(max(0.0, began + t1 - time.monotonic()))
+            b_all, b_main, b_t = cpu_seconds(whole_stat), cpu_seconds(main_stat), time.monotonic()
+            out[page] = (100 * (b_all - a_all) / (b_t - a_t), 100 * (b_main - a_main) / (b_t - a_t))
+    except (OSError, IndexError):
+        pass  # the game ended early: the pages measured so far stand
+    finally:
+        try:
+            proc.wait(timeout=30)
+        except subprocess.TimeoutExpired:
+            proc.kill()
+            proc.wait()
+    return out
+
+
+def main():
+    if len(sys.argv) < 3:
+        print(__doc__)
+        return 2
+    runs, games = int(sys.argv[1]), sys.argv[2:]
+    results = {g: [] for g in games}
+    with tempfile.TemporaryDirectory(prefix="gd-pages-") as tmp:
+        for i in range(runs):
+            for k, g in enumerate(games):
+                # A fresh save each run: the same first-start pages every time.
+                data = os.path.join(tmp, f"data{k}-{i}")
+                os.makedirs(data)
+                results[g].append(one_run(g, data))
+    print("CPU over 30 s per page, % of one core (whole process / event thread), medians of "
+          f"{runs}; load average {os.getloadavg()[0]:.1f}")
+    header = f"  {'page':14}" + "".join(f"  {os.path.relpath(g):>30}" for g in games)
+    print(header)
+    for page, _, _ in WINDOWS:
+        row = f"  {page:14}"
+        for g in games:
+            got = [r[page] for r in results[g] if page in r]
+            if got:
+                cell = f"{statistics.median(v[0] for v in got):6.2f} / {statistics.median(v[1] for v in got):6.2f}"
+            else:
+                cell = "n/a"
+            row += f"  {cell:>30}"
+        print(row)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
