@@ -29,6 +29,7 @@ namespace pf {
 namespace {
 struct Options {
     bool help = false, version = false, headless = false, fullscreen = false, debug = false, draw = false;
+    bool wholeFrames = false;
     int windowW = 1024, windowH = 742;
     bool windowGiven = false;
     std::string device = "desktop", dataDir, resDir, script, store, frameReport, startupReport;
@@ -61,6 +62,8 @@ void printHelp(const AppHooks& hooks, const char* argv0) {
         "                      without --headless it drives a window in real time (headless\n"
         "                      when there is no display)\n"
         "  --draw              headless: draw every frame off screen, as a window would\n"
+        "  --whole-frames      repaint all of a frame that changed, not only where it changed\n"
+        "                      (to measure what that saves)\n"
         "  --frame-report FILE at exit, write JSON of the update, draw and frame times\n"
         "  --startup-report FILE  at exit, write JSON of the start-up times and peak memory\n\n"
         "Script commands: wait MS, tap X Y, drag X1 Y1 X2 Y2 MS, wheel X Y NOTCHES, key NAME, suspend,\n"
@@ -121,6 +124,7 @@ bool parseArgs(int argc, char** argv, Options& o, std::string& err) {
         else if (a == "--fullscreen") o.fullscreen = true;
         else if (a == "--debug") o.debug = true;
         else if (a == "--draw") o.draw = true;
+        else if (a == "--whole-frames") o.wholeFrames = true;
         else if (a == "--window") {
             if (!value(v)) return false;
             int w = 0, h = 0;
@@ -534,6 +538,7 @@ int runApp(int argc, char** argv, const AppHooks& hooks) {
         if (hooks.start) guarded([&] { hooks.start(runtime); });
         if (!o.frameReport.empty()) runtime.setFrameRecording(true);
         if (o.draw) runtime.setDrawEachFrame(true);
+        if (o.wholeFrames && runtime.renderer()) runtime.renderer()->setPartialRepaint(false);
         if (def.headless) {
             runtime.advance(0);
             status = o.script.empty() ? (runtime.errorCount() > 0 ? 1 : 0)

@@ -88,7 +88,8 @@ void RoomPage::create(const pf::SceneParams&) {
     dropLayer->name = "drop";
 
     m_wheel = pf::rt().addWheelListener([this](const pf::WheelEvent& e) { return onWheel(e); });
-    m_frame = pf::rt().addFrameListener([this](double) { watchFall(); });
+    // Only a falling toy is watched; a still room lets the frames stop.
+    m_frame = pf::rt().addFrameListener([this](double) { watchFall(); }, [this] { return !m_falling.expired(); });
 
     if (!AppState.roomTutorialViewed) {
         tutorial = std::make_unique<RoomTutorial>(*this);

@@ -3,8 +3,8 @@
 
 Usage: page_cpu.py RUNS GAME [GAME...]   (DISPLAY must name a running X server)
 
-Each game binary (e.g. this build and a baseline build) is run RUNS times, the games taking turns,
-through tools/perf/pages.txt: the menu with its drifting hearts, the level select after its rows
+Each game binary (e.g. this build and a baseline build) is run RUNS times, all games of a round at
+once, through tools/perf/pages.txt: the menu with its drifting hearts, the level select after its rows
 came, the level details after the panel. The process's CPU time (all threads, from /proc) and its
 event thread's alone are read at the edges of each page's window and given as % of one core;
 medians of the runs are printed side by side.
@@ -29,28 +29,38 @@ def cpu_seconds(stat_path):
     return (int(fields[11]) + int(fields[12])) / TICK  # utime + stime
 
 
-def one_run(game, data):
-    proc = subprocess.Popen([game, "--data-dir", data, "--script", SCRIPT],
-                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+def one_round(games, datas):
+    """Runs the games at once (CPU time is each process's own) and returns {game: {page: (all, main)}}."""
+    procs = [subprocess.Popen([g, "--data-dir", d, "--script", SCRIPT],
+                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL) for g, d in zip(games, datas)]
     began = time.monotonic()
-    main_stat = f"/proc/{proc.pid}/task/{proc.pid}/stat"
-    whole_stat = f"/proc/{proc.pid}/stat"
-    out = {}
+    out = {g: {} for g in games}
     try:
         for page, t0, t1 in WINDOWS:
             time.sleep(max(0.0, began + t0 - time.monotonic()))
-            a_all, a_main, a_t = cpu_seconds(whole_stat), cpu_seconds(main_stat), time.monotonic()
+            a = {}
+            for g, p in zip(games, procs):
+                try:
+                    a[g] = (cpu_seconds(f"/proc/{p.pid}/stat"), cpu_seconds(f"/proc/{p.pid}/task/{p.pid}/stat"))
+                except (OSError, IndexError):
+                    pass  # that game ended early: the pages measured so far stand
+            a_t = time.monotonic()
             time.sleep(max(0.0, began + t1 - time.monotonic()))
-            b_all, b_main, b_t = cpu_seconds(whole_stat), cpu_seconds(main_stat), time.monotonic()
-            out[page] = (100 * (b_all - a_all) / (b_t - a_t), 100 * (b_main - a_main) / (b_t - a_t))
-    except (OSError, IndexError):
-        pass  # the game ended early: the pages measured so far stand
+            b_t = time.monotonic()
+            for g, p in zip(games, procs):
+                try:
+                    b = (cpu_seconds(f"/proc/{p.pid}/stat"), cpu_seconds(f"/proc/{p.pid}/task/{p.pid}/stat"))
+                except (OSError, IndexError):
+                    continue
+                if g in a:
+                    out[g][page] = (100 * (b[0] - a[g][0]) / (b_t - a_t), 100 * (b[1] - a[g][1]) / (b_t - a_t))
     finally:
-        try:
-            proc.wait(timeout=30)
-        except subprocess.TimeoutExpired:
-            proc.kill()
-            proc.wait()
+        for p in procs:
+            try:
+                p.wait(timeout=30)
+            except subprocess.TimeoutExpired:
+                p.kill()
+                p.wait()
     return out
 
 
@@ -62,11 +72,12 @@ def main():
     results = {g: [] for g in games}
     with tempfile.TemporaryDirectory(prefix="gd-pages-") as tmp:
         for i in range(runs):
-            for k, g in enumerate(games):
-                # A fresh save each run: the same first-start pages every time.
-                data = os.path.join(tmp, f"data{k}-{i}")
-                os.makedirs(data)
-                results[g].append(one_run(g, data))
+            # A fresh save each run: the same first-start pages every time.
+            datas = [os.path.join(tmp, f"data{k}-{i}") for k in range(len(games))]
+            for d in datas:
+                os.makedirs(d)
+            for g, r in one_round(games, datas).items():
+                results[g].append(r)
     print("CPU over 30 s per page, % of one core (whole process / event thread), medians of "
           f"{runs}; load average {os.getloadavg()[0]:.1f}")
     header = f"  {'page':14}" + "".join(f"  {os.path.relpath(g):>30}" for g in games)
