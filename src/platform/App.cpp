@@ -21,6 +21,7 @@
 #include "platform/Guard.h"
 #include "platform/Purchases.h"
 #include "platform/Renderer.h"
+#include "platform/Script.h"
 #include "platform/Services.h"
 #include "platform/Web.h"
 
@@ -206,77 +207,53 @@ KeyEvent keyOf(std::string text) {
     return e;
 }
 
-bool toNumbers(std::istringstream& in, double* out, int n) {
-    for (int i = 0; i < n; ++i)
-        if (!(in >> out[i])) return false;
-    std::string extra;
-    return !(in >> extra);
-}
-
 // Runs automation commands: on the virtual clock headless, in real time in a window.
 class ScriptRunner {
 public:
     ScriptRunner(Runtime& r, const AppHooks& h, bool live) : m_rt(r), m_hooks(h), m_live(live) {}
 
     // True when the command ran; `answer` is what a dump to "-" produced.
-    bool run(const std::string& line, std::string& answer, std::string& err) {
-        std::istringstream in(line);
-        std::string cmd;
-        in >> cmd;
-        double n[5];
-        if (cmd == "wait") {
-            if (!toNumbers(in, n, 1) || n[0] < 0) return fail(err, "wait wants MS");
+    bool run(const ScriptCommand& c, const std::string& line, std::string& answer, std::string& err) {
+        const std::vector<double>& n = c.numbers;
+        if (c.forGame) {
+            bool known = false;
+            if (m_hooks.command) guarded([&] { known = m_hooks.command(line, answer); });
+            if (!known) return fail(err, "unknown command: " + line);
+        } else if (c.name == "wait") {
             pass(n[0]);
-        } else if (cmd == "waitweb") {
-            if (!toNumbers(in, n, 1) || n[0] < 0) return fail(err, "waitweb wants MS");
+        } else if (c.name == "waitweb") {
             waitWeb(n[0]);
-        } else if (cmd == "tap") {
-            if (!toNumbers(in, n, 2)) return fail(err, "tap wants X Y");
+        } else if (c.name == "tap") {
             m_rt.injectTouch(TouchPhase::Began, float(n[0]), float(n[1]), 0);
             m_rt.injectTouch(TouchPhase::Ended, float(n[0]), float(n[1]), 0);
-        } else if (cmd == "drag") {
-            if (!toNumbers(in, n, 5) || n[4] < 0) return fail(err, "drag wants X1 Y1 X2 Y2 MS");
+        } else if (c.name == "drag") {
             drag(float(n[0]), float(n[1]), float(n[2]), float(n[3]), n[4]);
-        } else if (cmd == "wheel") {
-            if (!toNumbers(in, n, 3)) return fail(err, "wheel wants X Y NOTCHES");
+        } else if (c.name == "wheel") {
             m_rt.injectWheel(float(n[0]), float(n[1]), float(n[2]));
-        } else if (cmd == "key") {
-            std::string name;
-            if (!(in >> name)) return fail(err, "key wants a key name");
-            KeyEvent e = keyOf(name);
+        } else if (c.name == "key") {
+            KeyEvent e = keyOf(c.text);
             e.phase = KeyPhase::Down;
             m_rt.injectKey(e);
             e.phase = KeyPhase::Up;
             m_rt.injectKey(e);
-        } else if (cmd == "suspend") {
+        } else if (c.name == "suspend") {
             m_rt.injectSystem(SystemEvent::Suspend);
-        } else if (cmd == "resume") {
+        } else if (c.name == "resume") {
             m_rt.injectSystem(SystemEvent::Resume);
-        } else if (cmd == "quit") {
+        } else if (c.name == "quit") {
             m_rt.quit(0);
-        } else if (cmd == "expect") {
-            // "expect scene NAME": the run fails unless NAME is the current scene.
-            std::string what, name;
-            if (!(in >> what >> name) || what != "scene") return fail(err, "expect wants: scene NAME");
+        } else if (c.name == "expect") {
             const std::string current = m_rt.scenes().currentSceneName();
-            if (current != name) return fail(err, "expected scene " + name + ", found " + current);
-        } else if (cmd == "screenshot") {
-            std::string file;
-            if (!(in >> file)) return fail(err, "screenshot wants FILE");
-            if (!m_rt.screenshot(file)) return fail(err, "cannot write " + file);
-        } else if (cmd == "dump") {
-            std::string file;
-            if (!(in >> file)) return fail(err, "dump wants FILE or -");
+            if (current != c.text) return fail(err, "expected scene " + c.text + ", found " + current);
+        } else if (c.name == "screenshot") {
+            if (!m_rt.screenshot(c.text)) return fail(err, "cannot write " + c.text);
+        } else if (c.name == "dump") {
             const std::string text = dump().dump();
-            if (file == "-") {
+            if (c.text == "-") {
                 answer = text;
-            } else if (!Storage::writeFile(file, text + "\n")) {
-                return fail(err, "cannot write " + file);
+            } else if (!Storage::writeFile(c.text, text + "\n")) {
+                return fail(err, "cannot write " + c.text);
             }
-        } else {
-            bool known = false;
-            if (m_hooks.command) guarded([&] { known = m_hooks.command(line, answer); });
-            if (!known) return fail(err, "unknown command: " + line);
         }
         return true;
     }
@@ -342,13 +319,6 @@ private:
     bool m_live;
 };
 
-std::string trim(const std::string& s) {
-    const size_t a = s.find_first_not_of(" \t\r\n");
-    if (a == std::string::npos) return "";
-    const size_t b = s.find_last_not_of(" \t\r\n");
-    return s.substr(a, b - a + 1);
-}
-
 int runScript(Runtime& rt, const AppHooks& hooks, const std::string& script, bool live) {
     const bool interactive = script == "-";
     std::ifstream file;
@@ -366,11 +336,12 @@ int runScript(Runtime& rt, const AppHooks& hooks, const std::string& script, boo
     int lineNo = 0;
     while (!rt.quitting() && std::getline(in, raw)) {
         ++lineNo;
-        const std::string line = trim(raw);
-        if (line.empty() || line[0] == '#') continue;
         std::string answer, err;
+        const std::optional<ScriptCommand> command = parseScriptLine(raw, err);
+        if (!command && err.empty()) continue;
+        const std::string line = trimScriptLine(raw);
         const int errorsBefore = rt.errorCount();
-        bool ok = runner.run(line, answer, err);
+        bool ok = command && runner.run(*command, line, answer, err);
         // A command may change what is shown between frames; a sleeping window must show it.
         rt.requestFrame();
         if (ok && rt.errorCount() > errorsBefore) {

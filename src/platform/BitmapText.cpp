@@ -249,7 +249,7 @@ void BitmapText::animateOut(CharAnimation a) {
 void BitmapText::run(CharAnimation a, bool in) {
     cancelAnim();
     if (!isAlive()) return;
-    m_anim.emplace();
+    m_anim = Running{};
     m_anim->def = std::move(a);
     m_anim->in = in;
     m_anim->run = ++m_runs;
@@ -275,7 +275,9 @@ void BitmapText::run(CharAnimation a, bool in) {
         const double at = def.startDelay + (def.order == CharOrder::All ? 0.0 : k * def.charDelay);
         starts.push_back({order[size_t(k)], at});
     }
-    for (auto [index, at] : starts) {
+    for (const auto& start : starts) {
+        const int index = start.first;
+        const double at = start.second;
         if (at <= 0) continue;
         std::weak_ptr<DisplayObject> self = weak_from_this();
         TimerDef t;
@@ -358,7 +360,7 @@ void BitmapText::charArrived(uint64_t runId) {
 void BitmapText::wobble(WobbleDef w) {
     cancelWobble();
     if (!isAlive()) return;
-    m_wobble.emplace();
+    m_wobble = Wobbling{};
     m_wobble->def = std::move(w);
     m_wobble->run = ++m_runs;
     m_wobble->pending = std::max(charCount(), 1);

@@ -308,9 +308,9 @@ void Runtime::stepTo(double t) {
     m_timers.update(m_now);
     m_transitions.update(m_now);
     for (auto& [id, fn] : m_frame.snapshot())
-        if (m_frame.has(id)) runGuarded([&] { fn(dt); });
+        if (m_frame.has(id)) runGuarded([&, &f = fn] { f(dt); });
     for (auto& [id, fn] : m_steppers.snapshot())
-        if (m_steppers.has(id)) runGuarded([&] { fn(dt); });
+        if (m_steppers.has(id)) runGuarded([&, &f = fn] { f(dt); });
     ++m_framesStepped;
     m_frameRequested = false;
     if (!m_recording) {

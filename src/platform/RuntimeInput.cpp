@@ -257,7 +257,7 @@ void Runtime::dispatchTouch(const TouchEvent& e) {
     for (auto& [id, fn] : m_globalTouch.snapshot()) {
         if (!m_globalTouch.has(id)) continue;
         bool handled = true;
-        runGuarded([&] { handled = fn(ev); });
+        runGuarded([&, &f = fn] { handled = f(ev); });
         if (handled) return;
     }
 }
@@ -275,7 +275,7 @@ void Runtime::injectKey(const KeyEvent& e) {
     bool handled = false;
     for (auto& [id, fn] : m_keys.snapshot()) {
         if (!m_keys.has(id)) continue;
-        runGuarded([&] { handled = fn(e); });
+        runGuarded([&, &f = fn] { handled = f(e); });
         if (handled) break;
     }
     // The system's own back action ends the app, as on a phone.
@@ -292,7 +292,7 @@ void Runtime::injectWheel(float x, float y, float dy) {
     for (auto& [id, fn] : m_wheel.snapshot()) {
         if (!m_wheel.has(id)) continue;
         bool handled = false;
-        runGuarded([&] { handled = fn(e); });
+        runGuarded([&, &f = fn] { handled = f(e); });
         if (handled) return;
     }
 }
@@ -304,7 +304,7 @@ void Runtime::injectSystem(SystemEvent e) {
     if (e == SystemEvent::FocusLost) m_focused = false;
     if (e == SystemEvent::FocusGained) m_focused = true;
     for (auto& [id, fn] : m_system_l.snapshot())
-        if (m_system_l.has(id)) runGuarded([&] { fn(e); });
+        if (m_system_l.has(id)) runGuarded([&, &f = fn] { f(e); });
 }
 
 }  // namespace pf
