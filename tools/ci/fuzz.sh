@@ -9,7 +9,7 @@ cd "$(dirname "$0")/../.."
 seconds=${GD_FUZZ_SECONDS:-30}
 clang_build=${GD_CLANG_BUILD:-build-clang}
 findings=${GD_FUZZ_FINDINGS:-fuzz/findings}
-targets=(save_file level_file settings_file store_transactions leaderboards remote_data script)
+targets=(save_file level_file settings_file store_transactions leaderboards remote_data script window_place)
 
 for t in "${targets[@]}"; do
   [ -x "build-test/fuzz/fuzz_$t" ] || { echo "fuzz: build-test/fuzz/fuzz_$t is missing (./run test builds it)" >&2; exit 1; }
