@@ -55,33 +55,6 @@ std::shared_ptr<pf::Text> embossed(const std::string& text, const std::string& f
     return pf::newText(d);
 }
 
-// An animation the scene stops when it is left; it leaves the scene's list when it ends.
-pf::TweenId animate(GameScene* scene, const pf::DisplayPtr& target, pf::TweenDef def) {
-    auto id = std::make_shared<pf::TweenId>();
-    def.onComplete = [scene, id, done = std::move(def.onComplete)] {
-        utils::untrackTransition(scene, *id);
-        if (done) done();
-    };
-    *id = pf::rt().transitions().to(target, std::move(def));
-    utils::trackTransition(scene, nullptr, *id);
-    return *id;
-}
-
-// A timer that dies with `owner` and that the scene stops when it is left.
-void delay(GameScene* scene, const pf::DisplayPtr& owner, double ms, std::function<void()> fn, int times = 1) {
-    auto id = std::make_shared<pf::TimerId>();
-    pf::TimerDef t;
-    t.delay = ms;
-    t.iterations = times;
-    t.owner = owner;
-    t.onTimer = [scene, id, times, fn = std::move(fn)](int count) {
-        if (count == times) utils::untrackTimer(scene, *id);
-        fn();
-    };
-    *id = pf::rt().timers().start(std::move(t));
-    utils::trackTimer(scene, nullptr, *id);
-}
-
 std::string amount(double v) {
     char buf[32];
     if (std::floor(v) == v) std::snprintf(buf, sizeof buf, "%.0f", v);
@@ -106,7 +79,7 @@ void emptyMeter(const GlobalBoostMeterPtr& meter, GameScene* scene) {
         if (auto m = weak.lock()) showAgain(m->green, consts.ZERO);
         if (auto m = weak.lock()) m->celebrating = false;
     };
-    animate(scene, meter->green, fade);
+    scene->animate(meter->green, fade);
 }
 
 void fireworks(pf::Group& view, GameScene* scene, const GlobalBoostMeterPtr& meter) {
@@ -122,7 +95,7 @@ void fireworks(pf::Group& view, GameScene* scene, const GlobalBoostMeterPtr& met
         particleEffect::addGlobalBoostFireworks(spot);
     };
     one();
-    delay(scene, meter, kFireworksGapMs, one, kFireworks - 1);
+    scene->every(kFireworksGapMs, [one](int) { one(); }, kFireworks - 1);
 }
 
 void headline(pf::Group& view, GameScene* scene, const GlobalBoostMeterPtr& meter) {
@@ -137,21 +110,20 @@ void headline(pf::Group& view, GameScene* scene, const GlobalBoostMeterPtr& mete
         pf::TweenDef d;
         d.time = kPulseMs;
         d.xScale = d.yScale = t->xScale <= 1 ? 2.f : 0.8f;
-        animate(scene, t, d);
+        scene->animate(t, d);
     };
     pulse();
-    delay(scene, text, kPulseMs, pulse, kPulses - 1);
-    delay(scene, text, kHeadlineMs, [scene, weak] {
+    scene->every(kPulseMs, [pulse](int) { pulse(); }, kPulses - 1);
+    scene->after(kHeadlineMs, [scene, weak] {
         auto t = weak.lock();
         if (!t) return;
-        pf::rt().transitions().cancelAll(t.get());
         pf::TweenDef d;
         d.time = kHeadlineFadeMs;
         d.alpha = 0;
         d.onComplete = [weak] {
             if (auto s = weak.lock()) s->removeSelf();
         };
-        animate(scene, t, d);
+        scene->animate(t, d);
     });
 }
 
@@ -162,7 +134,7 @@ void rewardLines(pf::Group& view, GameScene* scene, const GlobalBoostMeterPtr& m
     if (b.removeBall) lines.push_back(amount(*b.removeBall) + " " + i10l.getString("removeballs"));
     std::weak_ptr<pf::Group> weakView = std::static_pointer_cast<pf::Group>(view.shared_from_this());
     for (size_t i = 0; i < lines.size(); ++i) {
-        delay(scene, meter, kRewardGapMs * double(i + 1), [scene, weakView, weakMeter = std::weak_ptr(meter), line = lines[i]] {
+        scene->after(kRewardGapMs * double(i + 1), [scene, weakView, weakMeter = std::weak_ptr(meter), line = lines[i]] {
             auto v = weakView.lock();
             if (!v) return;
             if (auto m = weakMeter.lock()) m->rewardLines += 1;
@@ -183,9 +155,9 @@ void rewardLines(pf::Group& view, GameScene* scene, const GlobalBoostMeterPtr& m
                 fade.onComplete = [weak] {
                     if (auto s = weak.lock()) s->removeSelf();
                 };
-                animate(scene, t, fade);
+                scene->animate(t, fade);
             };
-            animate(scene, text, grow);
+            scene->animate(text, grow);
         });
     }
 }
@@ -196,7 +168,7 @@ void complete(const GlobalBoostMeterPtr& meter, GameScene* scene, const Boost& b
     user.SetBoostId(b.id + 1);
     meter->celebrating = true;
     meter->rewardLines = 0;
-    pf::Group& view = scene ? scene->view() : *meter->parent();
+    pf::Group& view = scene->view();
     fireworks(view, scene, meter);
     headline(view, scene, meter);
     rewardLines(view, scene, meter, b);
@@ -204,7 +176,7 @@ void complete(const GlobalBoostMeterPtr& meter, GameScene* scene, const Boost& b
     if (b.addBall) user.updateAddBalls(*b.addBall);
     if (b.removeBall) user.updateRemoveBalls(*b.removeBall);
     std::weak_ptr<GlobalBoostMeter> weak = meter;
-    delay(scene, meter, kEmptyAfterMs, [weak, scene] {
+    scene->after(kEmptyAfterMs, [weak, scene] {
         if (auto m = weak.lock()) emptyMeter(m, scene);
     });
 }
@@ -231,11 +203,11 @@ bool raise(GameScene* scene, const std::shared_ptr<pf::Image>& bar, double level
             pf::TweenDef fade;
             fade.time = kFadeMs;
             fade.alpha = 0;
-            animate(scene, b, fade);
+            scene->animate(b, fade);
         }
         if (then) then();
     };
-    animate(scene, bar, d);
+    scene->animate(bar, d);
     return true;
 }
 
@@ -311,6 +283,7 @@ GlobalBoostMeterPtr New(pf::Group& parent, GameScene* scene, float barSize, floa
 void update(const GlobalBoostMeterPtr& meter, GameScene* scene) {
     if (!meter || !meter->isAlive()) return;
     if (!scene) scene = meter->scene;
+    if (!scene) return;
     const std::optional<Boost> pending = user.GetCurrBoost();
     if (!pending) return;
     const Boost b = *pending;
