@@ -12,16 +12,18 @@ protected:
 };
 
 TEST_F(AssetLoaderTest, NewImageDefaultsToFrameOneAtItsRegisteredSize) {
+    const AssetRow* row = assetLoader.getAssetById("popup");
+    ASSERT_TRUE(row);
     auto img = assetLoader.NewImage("popup");
     EXPECT_EQ(img->frame(), 1);
-    EXPECT_FLOAT_EQ(img->width(), 512);
-    EXPECT_FLOAT_EQ(img->height(), 384);
+    EXPECT_FLOAT_EQ(img->width(), row->frameWidth);
+    EXPECT_FLOAT_EQ(img->height(), row->frameHeight);
     EXPECT_FLOAT_EQ(img->x, 0);
     EXPECT_FLOAT_EQ(img->anchorX, 0.5f);
     EXPECT_FLOAT_EQ(img->anchorY, 0.5f);
 
     auto scaled = assetLoader.NewImage("popup", 1, 0.5f);
-    EXPECT_FLOAT_EQ(scaled->width(), 256);
+    EXPECT_FLOAT_EQ(scaled->width(), row->frameWidth / 2);
     auto rect = assetLoader.NewImageRect("popup", 1, 100, 40);
     EXPECT_FLOAT_EQ(rect->width(), 100);
     EXPECT_FLOAT_EQ(rect->height(), 40);

@@ -1,8 +1,8 @@
 #pragma once
 // A headless runtime for the play widgets: a private resource folder with silent sounds under
-// the effect names the widgets play, the bitmap fonts of the build when they exist, an asset
-// table with the widget pictures at their registered sizes (no image files needed), a fresh
-// progress record with saving into a temporary folder, and a scene to own tracking lists.
+// the effect names the widgets play, the bitmap fonts of the build when they exist, the game's
+// asset table (no image files needed), a fresh progress record with saving into a temporary
+// folder, and a scene to own tracking lists.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -18,6 +18,7 @@
 #include "platform/Runtime.h"
 #include "state/DBManager.h"
 #include "support/freshSave.h"
+#include "support/gameAssets.h"
 #include "support/headlessWorld.h"
 #include "support/silentSound.h"
 #include "state/character.h"
@@ -28,20 +29,6 @@
 namespace widgetenv {
 
 constexpr double kEffectMs = 100;
-
-inline std::vector<AssetRow> assetRows() {
-    auto row = [](const char* id, float w, float h) {
-        return AssetRow{id, std::string("res/images/") + id + ".png", w, h, 1, w, h};
-    };
-    return {
-        row("scoreBar", 512, 64),       row("scoreBarBG", 512, 64),      row("scoreBarGreen", 500, 60),
-        row("scoreBarYellow", 500, 60), row("scoreBarRed", 500, 60),     row("scoreBar2", 256, 64),
-        row("scoreBar2BG", 256, 64),    row("scoreBar2Green", 246, 56),  row("scoreBar2Yellow", 246, 56),
-        row("scoreBar2Red", 246, 56),   row("coin", 48, 48),             row("back", 96, 96),
-        row("popup2", 512, 154),        row("popup3", 256, 256),         row("popup4", 512, 100),
-        row("heart", 128, 128),         row("heartbroken", 128, 128),    row("bg", 1024, 742),
-    };
-}
 
 // A page or game scene with the hooks the widgets call, counting the calls.
 class ProbeScene : public GameScene {
@@ -77,7 +64,7 @@ public:
         }
 #endif
         start(def);
-        if (!realAssets || !assetLoader.loadTable(rt->resourcePath("assets.json"))) assetLoader.setTable(assetRows());
+        if (!realAssets || !assetLoader.loadTable(rt->resourcePath("assets.json"))) support::useGameAssetTable();
         fontsRegistered = registerBitmapFonts();
         music.reset();
         music.init();
@@ -94,10 +81,7 @@ public:
     }
     ~Env() {
         AppState.hud.reset();
-        music.reset();
-        AppState = AppStateRecord();
         rt->scenes().removeAll();
-        support::clearRecords();
     }
 
     // Enters a scene as the game's scenes do: it becomes AppState.currentScene.

@@ -1,7 +1,7 @@
 #pragma once
 // A headless runtime on a resource folder of its own: silent WAV data under the game's sound
-// names (so the headless mixer keeps real durations), the TrueType font and a small asset
-// table of pictures that need no files (sheets of the registered size without a texture).
+// names (so the headless mixer keeps real durations), the TrueType font and the game's asset
+// table, whose pictures need no files here (sheets of the registered size without a texture).
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -12,6 +12,7 @@
 #include "core/music.h"
 #include "platform/Audio.h"
 #include "platform/Runtime.h"
+#include "support/gameAssets.h"
 #include "support/headlessWorld.h"
 #include "support/silentSound.h"
 
@@ -19,20 +20,6 @@ namespace testenv {
 
 constexpr double kTrackMs = 2000;
 constexpr double kEffectMs = 400;
-
-inline std::vector<AssetRow> assetRows() {
-    auto row = [](const char* id, float w, float h, int frames = 1) {
-        return AssetRow{id, std::string("res/images/") + id + ".png", w, h, frames, w * frames, h};
-    };
-    return {
-        row("buttonTemplate", 256, 80),  row("buttonTemplateOver", 256, 80), row("rectButton2", 128, 128),
-        row("roundButton", 128, 128),    row("rectButtonOver2", 128, 128),   row("roundButtonOver", 128, 128),
-        row("buttonTemplate2", 400, 80), row("buttonTemplateOver2", 400, 80), row("checkbox", 64, 64),
-        row("vsign", 64, 64),            row("popup", 512, 384),             row("popup2", 512, 128),
-        row("bg", 1024, 742),            row("cart", 64, 64),                row("moreheart", 96, 96),
-        row("intro_logo", 400, 300),     row("back", 96, 96),
-    };
-}
 
 class Env : public support::HeadlessWorld {
 public:
@@ -54,15 +41,10 @@ public:
         def.windowH = int(windowH);
         pf::DeviceProfile::byName(device, def.device);
         start(def);
-        assetLoader.setTable(assetRows());
+        support::useGameAssetTable();
         music.reset();
         music.init();
     }
-    ~Env() {
-        music.reset();
-        AppState = AppStateRecord();
-    }
-
     // Channels now sounding the given file name.
     int playing(const std::string& file) const {
         return channelsWhere(

@@ -151,8 +151,11 @@ TEST_F(ButtonTest, CaptionSizeScalesAndRounds) {
 TEST_F(ButtonTest, SetTextReplacesTheCaptionInPlace) {
     auto b = ui::newTextImageButton("play", "cart", "", "", {}, 1, 1.f, 0.f, 32.f, std::nullopt, true, 0);
     const float x = b->caption()->x, y = b->caption()->y;
-    EXPECT_FLOAT_EQ(x, 64 / 2 - 4);
-    EXPECT_FLOAT_EQ(y, 64 / 2 - 4);
+    // The caption sits 4 units inside the icon's lower right corner.
+    const AssetRow* cart = assetLoader.getAssetById("cart");
+    ASSERT_TRUE(cart);
+    EXPECT_FLOAT_EQ(x, cart->frameWidth / 2 - 4);
+    EXPECT_FLOAT_EQ(y, cart->frameHeight / 2 - 4);
     b->setText("Other");
     EXPECT_EQ(b->numChildren(), 4);
     EXPECT_EQ(b->caption()->text(), "Other");
