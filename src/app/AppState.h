@@ -83,3 +83,17 @@ struct AppStateRecord : SavedSettings {
 };
 
 inline AppStateRecord AppState;
+
+// A run's start values on the screen of `rt`: what start-up resets before anything reads the
+// record (DBManager is attached to it afterwards).
+inline void resetAppState(const pf::Runtime& rt) {
+    AppState = AppStateRecord();
+    AppState.debug = rt.debug();
+    const pf::ScreenMetrics& m = rt.metrics();
+    AppState.screenW = m.screenW;
+    AppState.screenH = m.screenH;
+    AppState.sceneX = m.sceneX;
+    AppState.sceneY = m.sceneY;
+    AppState.maxContentX = pf::kContentWidth - m.sceneX;
+    AppState.maxContentY = pf::kContentHeight - m.sceneY;
+}

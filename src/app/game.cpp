@@ -74,17 +74,9 @@ PlatformFacts factsOf(const pf::DeviceProfile& d) {
     return f;
 }
 
-void resetAppState(pf::Runtime& rt) {
+void startRecords(pf::Runtime& rt) {
     DBManager.detach();
-    AppState = AppStateRecord();
-    AppState.debug = rt.debug();
-    const pf::ScreenMetrics& m = rt.metrics();
-    AppState.screenW = m.screenW;
-    AppState.screenH = m.screenH;
-    AppState.sceneX = m.sceneX;
-    AppState.sceneY = m.sceneY;
-    AppState.maxContentX = pf::kContentWidth - m.sceneX;
-    AppState.maxContentY = pf::kContentHeight - m.sceneY;
+    resetAppState(rt);
     DBManager.attach(AppState, &AppState.debug);
 }
 
@@ -187,7 +179,7 @@ void start(pf::Runtime& rt) {
     pf::allowAddressHosts(consts.settingsAddressHosts());
     rt.setFps(consts.gameFPS);
 
-    resetAppState(rt);
+    startRecords(rt);
     consts.setScreenSize(AppState.screenW, AppState.screenH);
     pf::keepScreenAwake(true);
     // The runtime owns the sound device it makes and closes it before it dies, so the mixer

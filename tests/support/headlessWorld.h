@@ -38,19 +38,12 @@ public:
         return def;
     }
 
-    // The runtime and its sound; AppState starts fresh with the runtime's screen, which consts
-    // also takes.
+    // The runtime and its sound; AppState starts as start-up starts it, on the runtime's
+    // screen, which consts also takes.
     void start(const pf::RuntimeDef& def) {
         rt = std::make_unique<pf::Runtime>(def);
         audio = std::make_unique<pf::Audio>(*rt);
-        AppState = AppStateRecord();
-        const pf::ScreenMetrics& m = rt->metrics();
-        AppState.screenW = m.screenW;
-        AppState.screenH = m.screenH;
-        AppState.sceneX = m.sceneX;
-        AppState.sceneY = m.sceneY;
-        AppState.maxContentX = pf::kContentWidth - m.sceneX;
-        AppState.maxContentY = pf::kContentHeight - m.sceneY;
+        resetAppState(*rt);
         consts.setScreenSize(AppState.screenW, AppState.screenH);
     }
 
