@@ -134,6 +134,7 @@ endfunction()
 
 function(gd_module_tests)
   file(GLOB_RECURSE support CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/support/*.cpp)
+  list(FILTER support EXCLUDE REGEX ".*/globalsGuard\\.cpp$")
   if(support)
     # The shared fixtures sit on the shared record and the engine alone.
     add_library(gd_test_support STATIC ${support})
@@ -149,6 +150,15 @@ function(gd_module_tests)
       if(TARGET gd_test_support)
         target_link_libraries(test_${m} PRIVATE gd_test_support)
       endif()
+      # The guard resets the globals of every layer the binary links, between two tests; it
+      # is built into each binary, which names the layers it has (GD_TEST_LINKS_<layer>).
+      target_sources(test_${m} PRIVATE ${CMAKE_SOURCE_DIR}/tests/support/globalsGuard.cpp)
+      set(layer gd_${m})
+      while(layer AND NOT layer STREQUAL "gd_platform")
+        string(REGEX REPLACE "^gd_" "" name ${layer})
+        target_compile_definitions(test_${m} PRIVATE GD_TEST_LINKS_${name})
+        get_target_property(layer ${layer} GD_BELOW)
+      endwhile()
       # Remote data and its users are tested against a real local HTTP server.
       pkg_check_modules(HTTPLIB IMPORTED_TARGET cpp-httplib)
       if(HTTPLIB_FOUND)

@@ -60,7 +60,6 @@ protected:
     }
     void TearDown() override {
         if (rt) quit();
-        DBManager.setFilePath("");
         startupSteps() = {};
         pf::setWallClockOverride(std::nullopt);
         std::error_code ec;

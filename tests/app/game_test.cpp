@@ -65,7 +65,6 @@ protected:
     }
     void TearDown() override {
         startupSteps() = {};
-        DBManager.detach();
     }
     // Up to the menu, with the start-up fetch answered.
     void toMenu() {
@@ -367,7 +366,6 @@ class StartWithDataServerTest : public ::testing::Test {
 protected:
     testenv::Env env;
     support::DataServer server;
-    Consts saved = consts;
 
     void SetUp() override {
         startupSteps() = {};
@@ -382,8 +380,6 @@ protected:
         appsRemoteDataReader::reset();
         startupSteps() = {};
         pf::services().reset();
-        DBManager.detach();
-        consts = saved;
     }
     void launch() {
         game::useRemoteData();
@@ -469,7 +465,6 @@ protected:
     void TearDown() override {
         specialOffers.reset();
         startupSteps() = {};
-        DBManager.detach();
     }
 };
 

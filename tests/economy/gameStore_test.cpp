@@ -61,11 +61,7 @@ protected:
         consts.isAmazon = false;
         consts.isSimulator = false;
         AppState.storeInitiated = false;
-        gameStore.reset();
         pf::services().reset();
-        DBManager.detach();
-        character = ProgressRecord{};
-        user = AccountRecord{};
     }
 
     std::string savePath() const { return (env.dir / "docs" / "glimmerdewDB.json").string(); }

@@ -55,7 +55,6 @@ protected:
         auto web = std::make_unique<pf::CurlWeb>((dir / "tmp").string());
         web->attach(*rt);
         pf::services().setWeb(std::move(web));
-        saved = consts;
         consts.remoteBasePath = server.base();
         consts.loadSettings(pf::Json::object());
         appsRemoteDataReader::reset();
@@ -71,11 +70,6 @@ protected:
         rt->scenes().removeAll();
         appsRemoteDataReader::reset();
         pf::services().reset();
-        music.reset();
-        consts = saved;
-        support::clearRecords();
-        AppState = AppStateRecord();
-        DBManager.setFilePath("");
         close();
     }
 
@@ -102,8 +96,6 @@ protected:
         for (const auto& c : scene->view().children()) n += c->name == "boostReward";
         return n;
     }
-
-    Consts saved;
 };
 
 TEST_F(GlobalBoostTest, WithoutABoostTheMeterShowsTheStoredLevelAndStays) {

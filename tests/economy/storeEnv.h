@@ -82,13 +82,7 @@ protected:
         specialOffers.reset();
         rt->scenes().removeAll();
         AppState.hud.reset();
-        music.reset();
-        gameStore.reset();
-        AppState = AppStateRecord();
-        character = ProgressRecord{};
-        user = AccountRecord{};
         pf::services().reset();
-        DBManager.setFilePath("");
         close();
     }
 

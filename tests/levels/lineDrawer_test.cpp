@@ -43,7 +43,6 @@ protected:
     }
     void TearDown() override {
         rt->scenes().removeAll();
-        AppState = AppStateRecord();
         audio.reset();
         rt.reset();
         std::error_code ec;

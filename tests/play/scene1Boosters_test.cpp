@@ -52,7 +52,6 @@ protected:
     }
     void TearDown() override {
         AppState.storeInitiated = false;
-        gameStore.reset();
         pf::services().reset();
     }
 

@@ -91,12 +91,7 @@ public:
     }
     ~Env() {
         AppState.hud.reset();
-        music.reset();
         rt->scenes().removeAll();
-        DBManager.detach();
-        AppState = AppStateRecord();
-        character = ProgressRecord{};
-        user = AccountRecord{};
     }
 
     Scene1* play(const LevelRecord& level) {

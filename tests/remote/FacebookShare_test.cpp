@@ -71,11 +71,6 @@ protected:
     }
     void TearDown() override {
         pf::services().reset();
-        DBManager.detach();
-        DBManager.setFilePath("");
-        AppState = AppStateRecord();
-        character = ProgressRecord{};
-        user = AccountRecord{};
     }
 
     ShareRequest request(Page& page, int64_t score = 180) {

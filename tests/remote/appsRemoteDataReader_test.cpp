@@ -77,7 +77,6 @@ protected:
         links = l.get();
         pf::services().setLinks(std::move(l));
 
-        saved = consts;
         PlatformFacts android;
         android.platformName = "Android";
         android.targetStore = "google";
@@ -90,11 +89,6 @@ protected:
         if (!rt) return;
         reader::reset();
         pf::services().reset();
-        consts = saved;
-        support::clearRecords();
-        DBManager.detach();
-        DBManager.setFilePath("");
-        AppState = AppStateRecord();
         close();
     }
 
@@ -124,8 +118,6 @@ protected:
         const auto names = analytics->names();
         return std::count(names.begin(), names.end(), name);
     }
-
-    Consts saved;
 };
 
 TEST_F(RemoteDataTest, EveryFailureLeavesTheSettingsAndRunsTheCallbackOnce) {

@@ -74,14 +74,7 @@ protected:
     void TearDown() override {
         if (!rt) return;
         rt->scenes().removeAll();
-        music.reset();
-        gameStore.reset();
-        DBManager.detach();
-        AppState = AppStateRecord();
-        character = ProgressRecord{};
-        user = AccountRecord{};
         pf::services().reset();
-        DBManager.setFilePath("");
         close();
     }
 

@@ -14,11 +14,13 @@
 #include "core/assetLoader.h"
 #include "core/consts.h"
 #include "core/music.h"
+#include "economy/gameStore.h"
 #include "levels/LevelBuilder.h"
 #include "platform/Alert.h"
 #include "platform/Analytics.h"
 #include "platform/Audio.h"
 #include "platform/GameNetwork.h"
+#include "platform/Purchases.h"
 #include "platform/Runtime.h"
 #include "platform/Services.h"
 #include "screens/LevelDetailsPage.h"
@@ -58,6 +60,7 @@ public:
 class ScreensTest : public ::testing::Test, protected support::HeadlessWorld {
 protected:
     pf::FakeAlerts* alerts = nullptr;
+    pf::FakePurchases* purchases = nullptr;
     pf::FakeAnalytics* analytics = nullptr;
 
     void SetUp() override {
@@ -85,7 +88,6 @@ protected:
         pf::services().setAnalytics(std::move(an));
         pf::services().setGameNetwork(std::make_unique<pf::FakeGameNetwork>());
         startupSteps() = {};
-        lifeRefillPurchase() = {};
         LevelEnd::popupShowing = false;
         StubGame::entries = 0;
         StubGame::level.reset();
@@ -104,15 +106,9 @@ protected:
         if (!rt) return;
         rt->scenes().removeAll();
         AppState.hud.reset();
-        music.reset();
-        AppState = AppStateRecord();
-        character = ProgressRecord{};
-        user = AccountRecord{};
-        lifeRefillPurchase() = {};
         LevelEnd::popupShowing = false;
         startupSteps() = {};
         pf::services().reset();
-        DBManager.setFilePath("");
         close();
     }
 
@@ -124,6 +120,25 @@ protected:
     void tapCentre(const pf::DisplayObject& o) {
         const pf::Bounds b = o.contentBounds();
         tap((b.xMin + b.xMax) / 2, (b.yMin + b.yMax) / 2);
+    }
+    // The store of the platform's fakes, initiated as start-up initiates it: purchases go
+    // through gameStore to it and wait for storeAnswers.
+    pf::FakePurchases& useFakeStore() {
+        auto p = std::make_unique<pf::FakePurchases>();
+        purchases = p.get();
+        pf::services().setPurchases(std::move(p));
+        gameStore.reset();
+        gameStore.init();
+        return *purchases;
+    }
+    // The store answers the last purchase asked of it ("purchased", "failed", "cancelled").
+    void storeAnswers(const std::string& state) {
+        ASSERT_TRUE(purchases && !purchases->purchased.empty()) << "nothing was bought";
+        pf::Transaction t;
+        t.state = state;
+        t.productIdentifier = purchases->purchased.back().front();
+        t.identifier = "t" + std::to_string(purchases->purchased.size());
+        purchases->send(t);
     }
     int eventCount(const std::string& name) const {
         int n = 0;

@@ -127,7 +127,6 @@ TEST_F(UtilsScene, ReadFileContentStaysInsideTheResourceFolder) {
 }
 
 TEST(UtilsLinks, StoreLinksPerPlatform) {
-    const Consts saved = consts;
     consts.appleStoreHost = "apps.example";
     consts.amazonStoreHost = "amazon.example";
     const utils::StoreRef ref{"123", "com.x.y"};
@@ -142,7 +141,6 @@ TEST(UtilsLinks, StoreLinksPerPlatform) {
     EXPECT_EQ(utils::getStoreURL(ref), "itms-apps://apps.example/WebObjects/MZStore.woa/wa/viewSoftware?id=123");
     consts.platformversion = "7.0.4";
     EXPECT_EQ(utils::getStoreURL(ref), "itms-apps://apps.example/app/id123");
-    consts = saved;
 }
 
 }  // namespace
