@@ -32,18 +32,9 @@ void logEvent(const std::string& name) {
 
 }  // namespace
 
-LifeRefillPurchase& lifeRefillPurchase() {
-    static LifeRefillPurchase purchase;
-    return purchase;
-}
-
 namespace levelFlow {
 
 void purchaseLifeRefill(std::function<void(bool)> done) {
-    if (lifeRefillPurchase()) {
-        lifeRefillPurchase()(kLifeRefillProduct, std::move(done));
-        return;
-    }
     auto answer = std::make_shared<std::function<void(bool)>>(std::move(done));
     gameStore.purchase(
         kLifeRefillProduct, [answer](std::optional<int>) { if (*answer) (*answer)(true); },

@@ -14,10 +14,6 @@
 #include "ui/GameScene.h"
 #include "ui/ui.h"
 
-// How a life refill is bought: unset, through gameStore.purchase of "puzfilllife", which fills
-// the lives; a test may stand in for the store here. `done` learns whether the lives were filled.
-using LifeRefillPurchase = std::function<void(const std::string& productId, std::function<void(bool ok)> done)>;
-LifeRefillPurchase& lifeRefillPurchase();
 // The product that fills the lives to the cap.
 inline constexpr const char* kLifeRefillProduct = "puzfilllife";
 
@@ -26,7 +22,8 @@ namespace levelFlow {
 // The life refill popup ("Out of Lives!"). OK and Cancel both close it and call `answered`;
 // OK then buys the refill and calls `filled` once the lives are full. Logs "Purchase Load".
 pf::GroupPtr offerLifeRefill(std::function<void()> answered, std::function<void()> filled);
-// Buys the refill through lifeRefillPurchase.
+// Buys the refill through gameStore.purchase, which fills the lives; `done` learns whether
+// they were filled.
 void purchaseLifeRefill(std::function<void(bool filled)> done);
 
 // The store review alert ("Like this game?"): the answer (1 Agree, 2 Delay, 3 Decline) goes

@@ -62,15 +62,12 @@ TEST_F(LevelDetailsTest, WithoutLivesThePanelOffersARefillOnce) {
     p->requestPlay();
     EXPECT_EQ(eventCount("Purchase Load"), 1) << "a second touch while the popup is up does nothing";
 
-    std::string bought;
-    lifeRefillPurchase() = [&](const std::string& id, std::function<void(bool)> done) {
-        bought = id;
-        character.fillLives();
-        done(true);
-    };
+    pf::FakePurchases& store = useFakeStore();
     utils::modalKey({"enter", pf::KeyPhase::Up});
-    EXPECT_EQ(bought, "puzfilllife");
+    ASSERT_EQ(store.purchased.size(), 1u);
+    EXPECT_EQ(store.purchased.back(), std::vector<std::string>{gameStore.storeId("puzfilllife")});
     EXPECT_FALSE(p->popupShowing);
+    storeAnswers("purchased");
     rt->advance(320);
     EXPECT_EQ(scene(), consts.GameScreenName) << "play starts after a successful refill";
     EXPECT_EQ(character.lives, 8);
@@ -81,12 +78,12 @@ TEST_F(LevelDetailsTest, AFailedOrCancelledRefillLeavesThePageIdle) {
     auto* p = open();
     rt->advance(800);
     touchPanel(p);
-    std::function<void(bool)> answer;
-    lifeRefillPurchase() = [&](const std::string&, std::function<void(bool)> done) { answer = done; };
+    pf::FakePurchases& store = useFakeStore();
     utils::modalKey({"enter", pf::KeyPhase::Up});
     EXPECT_FALSE(p->popupShowing) << "OK clears the flag before the store answers";
-    ASSERT_TRUE(answer);
-    answer(false);
+    ASSERT_EQ(store.purchased.size(), 1u);
+    storeAnswers("failed");
+    EXPECT_EQ(character.lives, 0);
     EXPECT_FALSE(p->leaving);
     touchPanel(p);
     EXPECT_TRUE(p->popupShowing) << "the popup comes again";

@@ -118,11 +118,9 @@ TEST_F(LevelEndTest, AgainWithoutLivesOffersTheRefill) {
     EXPECT_TRUE(LevelEnd::popupShowing);
     EXPECT_TRUE(utils::modalBoxOpen());
     EXPECT_FALSE(p->leaving);
-    lifeRefillPurchase() = [](const std::string&, std::function<void(bool)> done) {
-        character.fillLives();
-        done(true);
-    };
+    useFakeStore();
     utils::modalKey({"enter", pf::KeyPhase::Up});
+    storeAnswers("purchased");
     EXPECT_FALSE(LevelEnd::popupShowing);
     EXPECT_TRUE(p->leaving);
     rt->advance(400);
