@@ -95,7 +95,7 @@ void fireworks(pf::Group& view, GameScene* scene, const GlobalBoostMeterPtr& met
         particleEffect::addGlobalBoostFireworks(spot);
     };
     one();
-    scene->every(kFireworksGapMs, [one](int) { one(); }, kFireworks - 1);
+    scene->every(kFireworksGapMs, [one](int) { one(); }, kFireworks - 1, meter);
 }
 
 void headline(pf::Group& view, GameScene* scene, const GlobalBoostMeterPtr& meter) {
@@ -113,7 +113,7 @@ void headline(pf::Group& view, GameScene* scene, const GlobalBoostMeterPtr& mete
         scene->animate(t, d);
     };
     pulse();
-    scene->every(kPulseMs, [pulse](int) { pulse(); }, kPulses - 1);
+    scene->every(kPulseMs, [pulse](int) { pulse(); }, kPulses - 1, text);
     scene->after(kHeadlineMs, [scene, weak] {
         auto t = weak.lock();
         if (!t) return;
@@ -124,7 +124,7 @@ void headline(pf::Group& view, GameScene* scene, const GlobalBoostMeterPtr& mete
             if (auto s = weak.lock()) s->removeSelf();
         };
         scene->animate(t, d);
-    });
+    }, text);
 }
 
 void rewardLines(pf::Group& view, GameScene* scene, const GlobalBoostMeterPtr& meter, const Boost& b) {
@@ -158,7 +158,7 @@ void rewardLines(pf::Group& view, GameScene* scene, const GlobalBoostMeterPtr& m
                 scene->animate(t, fade);
             };
             scene->animate(text, grow);
-        });
+        }, meter);
     }
 }
 
@@ -178,7 +178,7 @@ void complete(const GlobalBoostMeterPtr& meter, GameScene* scene, const Boost& b
     std::weak_ptr<GlobalBoostMeter> weak = meter;
     scene->after(kEmptyAfterMs, [weak, scene] {
         if (auto m = weak.lock()) emptyMeter(m, scene);
-    });
+    }, meter);
 }
 
 // Grows one bar to min(cap, level); a bar whose maximum the level exceeds fades out when it

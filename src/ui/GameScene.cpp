@@ -23,16 +23,17 @@ GameScene::GameScene() {
     ui::installKeyRouter();
 }
 
-pf::TimerId GameScene::after(double ms, std::function<void()> fn) {
-    return every(ms, [fn = std::move(fn)](int) { if (fn) fn(); }, 1);
+pf::TimerId GameScene::after(double ms, std::function<void()> fn, const pf::DisplayPtr& owner) {
+    return every(ms, [fn = std::move(fn)](int) { if (fn) fn(); }, 1, owner);
 }
 
-pf::TimerId GameScene::every(double ms, std::function<void(int)> fn, int iterations) {
+pf::TimerId GameScene::every(double ms, std::function<void(int)> fn, int iterations, const pf::DisplayPtr& owner) {
     auto& timersOfRt = pf::rt().timers();
     auto id = std::make_shared<pf::TimerId>();
     pf::TimerDef def;
     def.delay = ms;
     def.iterations = iterations;
+    def.owner = owner;
     // The scene cancels its timers before it is deleted, so `this` is valid whenever one fires.
     def.onTimer = [this, id, iterations, fn = std::move(fn)](int count) {
         if (iterations > 0 && count >= iterations) std::erase(timers, *id);

@@ -23,11 +23,13 @@ public:
     // dies when the scene stops (exit, destroy, deletion): pending timers and animations are
     // cancelled and never call back, texts are deleted, stop actions run.
 
-    // Runs `fn` once after `ms` of virtual time; the handle leaves `timers` when it fires.
-    pf::TimerId after(double ms, std::function<void()> fn);
+    // Runs `fn` once after `ms` of virtual time; the handle leaves `timers` when it fires. With
+    // an `owner` (a widget's display object), the timer also dies when the owner is removed.
+    pf::TimerId after(double ms, std::function<void()> fn, const pf::DisplayPtr& owner = nullptr);
     // Runs `fn` with the 1-based count every `ms`, `iterations` times (0 = until the scene
-    // stops); the handle leaves `timers` after the last firing.
-    pf::TimerId every(double ms, std::function<void(int count)> fn, int iterations = 0);
+    // stops or the owner is removed); the handle leaves `timers` after the last firing.
+    pf::TimerId every(double ms, std::function<void(int count)> fn, int iterations = 0,
+                      const pf::DisplayPtr& owner = nullptr);
     // Starts an animation of `target`; its handle leaves `transitions` when it completes.
     pf::TweenId animate(const pf::DisplayPtr& target, pf::TweenDef def);
     // Cancels one tracked timer or animation and forgets its handle.

@@ -76,6 +76,23 @@ TEST_F(GameSceneWork, WorkThatRanOutWithoutCompletingLeavesWithTheNextAddition) 
     EXPECT_EQ(scene.transitions.size(), 1u);
 }
 
+TEST_F(GameSceneWork, OwnedTimersDieWithTheirOwnerAndTheRestRunOn) {
+    auto widget = pf::newGroup();
+    int owned = 0, others = 0;
+    scene.every(10, [&](int) { ++owned; }, 0, widget);
+    scene.after(30, [&] { log.push_back("owned"); }, widget);
+    scene.every(10, [&](int) { ++others; }, 5);
+    world.rt->advance(25);
+    EXPECT_EQ(owned, 2);
+    widget->removeSelf();
+    world.rt->advance(100);
+    EXPECT_EQ(owned, 2) << "nothing fires once the owner is removed";
+    EXPECT_TRUE(log.empty());
+    EXPECT_EQ(others, 5);
+    scene.after(1000, [] {});
+    EXPECT_EQ(scene.timers.size(), 1u) << "the dead handles leave with the next addition";
+}
+
 // Every way a scene stops ends its work the same way.
 TEST_F(GameSceneWork, StoppingCancelsPendingWorkAndRunsEachStopActionOnce) {
     const struct {
