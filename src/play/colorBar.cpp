@@ -75,44 +75,40 @@ void setText(ColorBar& bar, const std::string& text) {
     placeIcon(bar);
 }
 
+// Stops one of the bar's running animations, whichever scene started it (a cancelled or
+// finished one is left alone).
+void stopTween(GameScene* scene, pf::TweenId& id) {
+    if (scene) scene->cancel(id);
+    else if (pf::Runtime* rt = pf::Runtime::current()) rt->transitions().cancel(id);
+    id = {};
+}
+
 // The text group settles back to scale 1 and the text ends on the bar's current numbers.
 void finishText(const std::shared_ptr<ColorBar>& bar, GameScene* scene, bool immediate) {
     setText(*bar, bar->finalText());
     if (!bar->textGrp) return;
-    auto& tr = pf::rt().transitions();
-    tr.cancel(bar->textTween);
-    utils::untrackTransition(scene, bar->textTween);
-    if (immediate) {
+    stopTween(scene, bar->textTween);
+    if (immediate || !scene) {
         bar->textGrp->xScale = bar->textGrp->yScale = 1;
         return;
     }
     pf::TweenDef d;
     d.time = kSettleMs;
     d.xScale = d.yScale = 1;
-    auto id = std::make_shared<pf::TweenId>();
-    d.onComplete = [scene, id] { utils::untrackTransition(scene, *id); };
-    *id = tr.to(bar->textGrp, d);
-    bar->textTween = *id;
-    utils::trackTransition(scene, nullptr, *id);
+    bar->textTween = scene->animate(bar->textGrp, d);
 }
 
-void pulse(const std::shared_ptr<ColorBar>& bar, GameScene* scene) {
+void pulse(const std::shared_ptr<ColorBar>& bar, GameScene& scene) {
     if (!bar->textGrp) return;
-    auto& tr = pf::rt().transitions();
-    tr.cancel(bar->textTween);
-    utils::untrackTransition(scene, bar->textTween);
+    stopTween(&scene, bar->textTween);
     pf::TweenDef d;
     d.time = kPulseMs;
     d.xScale = d.yScale = 1.25f;
     std::weak_ptr<pf::Group> grp = bar->textGrp;
-    auto id = std::make_shared<pf::TweenId>();
-    d.onComplete = [grp, scene, id] {
-        utils::untrackTransition(scene, *id);
+    d.onComplete = [grp] {
         if (auto g = grp.lock()) g->xScale = g->yScale = 1;
     };
-    *id = tr.to(bar->textGrp, d);
-    bar->textTween = *id;
-    utils::trackTransition(scene, nullptr, *id);
+    bar->textTween = scene.animate(bar->textGrp, d);
 }
 
 // Hides or shows a fill once it has reached its scale; within MATH_SMALL of its cap it keeps
@@ -120,67 +116,61 @@ void pulse(const std::shared_ptr<ColorBar>& bar, GameScene* scene) {
 void applyColourRule(const std::shared_ptr<ColorBar>& bar, ColorBar::Fill& fill, GameScene* scene, bool immediate) {
     if (!fill.image) return;
     const double r = bar->ratio();
-    auto& tr = pf::rt().transitions();
     if (r > fill.cap + consts.MATH_SMALL) {
-        if (immediate) {
-            tr.cancel(fill.fade);
-            utils::untrackTransition(scene, fill.fade);
+        if (immediate || !scene) {
+            stopTween(scene, fill.fade);
             fill.image->alpha = 0;
-        } else if (!tr.isActive(fill.fade) && fill.image->alpha > 0) {
+        } else if (!pf::rt().transitions().isActive(fill.fade) && fill.image->alpha > 0) {
             pf::TweenDef d;
             d.time = kFadeMs;
             d.alpha = 0;
-            auto id = std::make_shared<pf::TweenId>();
-            d.onComplete = [scene, id] { utils::untrackTransition(scene, *id); };
-            *id = tr.to(fill.image, d);
-            fill.fade = *id;
-            utils::trackTransition(scene, nullptr, *id);
+            fill.fade = scene->animate(fill.image, d);
         }
     } else if (r < fill.cap - consts.MATH_SMALL) {
-        tr.cancel(fill.fade);
-        utils::untrackTransition(scene, fill.fade);
+        stopTween(scene, fill.fade);
         fill.image->alpha = 1;
     }
 }
 
-// Moves fill `i` to the bar's ratio (up to the fill's cap) at the sweep's speed; the green fill's
-// arrival runs the completions waiting for it.
-void moveFill(pf::Runtime& rt, const ColorBarPtr& bar, int i, bool immediate, GameScene* scene) {
+// Fill `i` has reached its scale: its colour rule, and for the green fill the completions
+// waiting for it.
+void fillArrived(const ColorBarPtr& bar, int i, GameScene* scene, bool immediate) {
+    applyColourRule(bar, *bar->fill(i), scene, immediate);
+    if (i != 2) return;
+    auto done = std::move(bar->m_pendingDone);
+    bar->m_pendingDone.clear();
+    for (auto& fn : done)
+        if (fn) fn();
+}
+
+// Moves fill `i` to the bar's ratio (up to the fill's cap) at the sweep's speed; at once when
+// immediate or when no scene would stop the animation.
+void moveFill(const ColorBarPtr& bar, int i, bool immediate, GameScene* scene) {
     ColorBar::Fill& fill = *bar->fill(i);
     if (!fill.image) return;
     // A newer update takes over the fill from where it stands; two animations of one
     // scale would leave it wherever the older one ended.
-    rt.transitions().cancel(fill.move);
-    utils::untrackTransition(scene, fill.move);
+    stopTween(scene, fill.move);
     const double target = std::min(fill.cap, bar->ratio());
-    const double present = fill.image->xScale;
+    if (immediate || !scene) {
+        fill.image->xScale = float(target);
+        fillArrived(bar, i, scene, true);
+        return;
+    }
     pf::TweenDef d;
-    d.time = immediate ? 1 : std::max(1.0, std::abs(target - present) * kSweepMs);
+    d.time = std::max(1.0, std::abs(target - fill.image->xScale) * kSweepMs);
     d.easing = pf::Easing::Linear;
     d.xScale = float(target);
-    const bool isGreen = i == 2;
     std::weak_ptr<ColorBar> weak = bar;
-    auto id = std::make_shared<pf::TweenId>();
-    d.onComplete = [weak, i, scene, immediate, isGreen, id] {
-        utils::untrackTransition(scene, *id);
-        auto b = weak.lock();
-        if (!b) return;
-        applyColourRule(b, *b->fill(i), scene, immediate);
-        if (isGreen) {
-            auto done = std::move(b->m_pendingDone);
-            b->m_pendingDone.clear();
-            for (auto& fn : done)
-                if (fn) fn();
-        }
+    d.onComplete = [weak, i, scene] {
+        if (auto b = weak.lock()) fillArrived(b, i, scene, false);
     };
-    *id = rt.transitions().to(fill.image, d);
-    fill.move = *id;
-    utils::trackTransition(scene, nullptr, *id);
+    fill.move = scene->animate(fill.image, d);
 }
 
 // The number counts from `from` to the bar's value in at most four pulsing steps; the last one
 // settles the text on the bar's numbers, whatever later updates have made of them.
-void startCount(pf::Runtime& rt, const ColorBarPtr& bar, GameScene* scene, double from, double delta) {
+void startCount(const ColorBarPtr& bar, GameScene& scene, double from, double delta) {
     int n = int(std::min(4.0, std::floor(delta)));
     if (n == 0) n = 1;  // a fractional gain still counts once
     const double step = delta / n;
@@ -191,28 +181,23 @@ void startCount(pf::Runtime& rt, const ColorBarPtr& bar, GameScene* scene, doubl
     };
     auto count = std::make_shared<Count>(Count{from, {}});
     std::weak_ptr<ColorBar> weak = bar;
-    pf::TimerDef t;
-    t.delay = kCountMs;
-    t.iterations = n > 0 ? n + 1 : 0;
-    t.owner = bar;
-    t.onTimer = [weak, scene, count, step, reached](int) {
+    // The scene stops its timers before it goes, so it is there whenever this fires.
+    auto tick = [weak, sc = &scene, count, step, reached](int) {
         auto b = weak.lock();
         if (!b) return;
         count->shown += step;
-        pulse(b, scene);
+        pulse(b, *sc);
         music.playEventSound("count", Music::treasureStartChannel);
         if (count->shown >= reached - 1e-9) {
-            pf::rt().timers().cancel(count->id);
-            utils::untrackTimer(scene, count->id);
+            sc->cancel(count->id);
             if (b->textGrp) b->textGrp->xScale = b->textGrp->yScale = 1.25f;
-            finishText(b, scene, false);
+            finishText(b, sc, false);
             return;
         }
         const std::string shown = number(count->shown);
         setText(*b, b->showTotal ? shown + "/" + number(b->total) : shown);
     };
-    count->id = rt.timers().start(std::move(t));
-    utils::trackTimer(scene, nullptr, count->id);
+    count->id = scene.every(kCountMs, std::move(tick), n > 0 ? n + 1 : 0, bar);
 }
 
 }  // namespace
@@ -320,18 +305,16 @@ ColorBarPtr New(pf::Group* parent, GameScene* scene, double startValue, double t
 
 void update(const ColorBarPtr& bar, double delta, bool immediate, GameScene* scene, std::function<void()> onDone,
             const std::string& soundName) {
-    if (!bar || !bar->isAlive()) return;
-    pf::Runtime* rt = pf::Runtime::current();
-    if (!rt) return;
+    if (!bar || !bar->isAlive() || !pf::Runtime::current()) return;
     const double old = bar->value;
     bar->value = old + delta;
     if (bar->value > bar->total) bar->total = bar->value;
 
     if (onDone) bar->m_pendingDone.push_back(std::move(onDone));
-    for (int i = 0; i < 3; ++i) moveFill(*rt, bar, i, immediate, scene);
+    for (int i = 0; i < 3; ++i) moveFill(bar, i, immediate, scene);
 
-    if (immediate || delta == 0) finishText(bar, scene, true);
-    else startCount(*rt, bar, scene, old, delta);
+    if (immediate || delta == 0 || !scene) finishText(bar, scene, true);
+    else startCount(bar, *scene, old, delta);
 
     if (!soundName.empty() && !immediate) music.playEventSound(soundName);
 }

@@ -7,9 +7,10 @@
 //   colorBar::InitSteps(movesBar, 20);                   // 20/20, full and green
 //   colorBar::update(movesBar, -1, false, AppState.currentScene.as<GameScene>());
 //
-// Every timer and animation an update starts goes into the scene's tracking lists, so leaving
-// the scene stops them; `value` and `total` change at once, so a later update (or a count that
-// finishes last) always ends on the right number.
+// Every timer and animation an update starts is the scene's (GameScene::animate, every), so
+// leaving the scene stops them; without a scene an update shows at once. `value` and `total`
+// change at once, so a later update (or a count that finishes last) always ends on the right
+// number.
 #include <array>
 #include <functional>
 #include <memory>
@@ -67,14 +68,14 @@ ColorBarPtr New(pf::Group* parent, GameScene* scene, double startValue, double t
                 float widthFactor, float heightFactor, float x, float y, float xOffset, float yOffset,
                 std::optional<float> rotation = std::nullopt, const std::string& variant = "", bool coin = false);
 
-// Adds delta (any sign) and animates fills and text; immediate skips the animations. onDone
-// runs when the green fill has reached its new scale; soundName plays once at the start of an
-// animated update.
+// Adds delta (any sign) and animates fills and text; immediate (or no scene) skips the
+// animations. onDone runs when the green fill has reached its new scale (at once when
+// skipped); soundName plays once at the start of an animated update.
 void update(const ColorBarPtr& bar, double delta, bool immediate, GameScene* scene,
             std::function<void()> onDone = {}, const std::string& soundName = "");
 // The total only; shown at the next update.
 void SetTotal(const ColorBarPtr& bar, double total);
-// value = total = n, shown at once (AppState.currentScene tracks the 1 ms fill moves).
+// value = total = n, shown at once.
 void InitSteps(const ColorBarPtr& bar, double n);
 
 // The two appear forms of the play widgets' bitmap texts: all characters at once, or popping

@@ -15,11 +15,7 @@ constexpr double kSparkLeg = 200;
 constexpr double kFloatTime = 950;
 constexpr float kFloatRise = 100;
 
-void track(GameScene* scene, pf::TweenId id) {
-    if (scene) scene->transitions.push_back(id);
-}
-
-void spark(const pf::DisplayObject& point, GameScene* scene) {
+void spark(const pf::DisplayObject& point, GameScene& scene) {
     pf::Group* parent = point.parent();
     if (!parent) return;
     auto s = assetLoader.NewImageRect("spark1", 1, kSparkSize, kSparkSize);
@@ -36,7 +32,7 @@ void spark(const pf::DisplayObject& point, GameScene* scene) {
     grow.alpha = 1;
     grow.rotation = 90;
     grow.xScale = grow.yScale = 1;
-    grow.onComplete = [weak, scene] {
+    grow.onComplete = [weak, sc = &scene] {
         auto self = weak.lock();
         if (!self) return;
         pf::TweenDef fade;
@@ -47,19 +43,20 @@ void spark(const pf::DisplayObject& point, GameScene* scene) {
         fade.onComplete = [weak] {
             if (auto img = weak.lock()) img->removeSelf();
         };
-        track(scene, pf::rt().transitions().to(self, fade));
+        sc->animate(self, fade);
     };
-    track(scene, pf::rt().transitions().to(s, grow));
+    scene.animate(s, grow);
 }
 
 }  // namespace
 
 std::shared_ptr<pf::BitmapText> New(const std::vector<pf::DisplayPtr>& points, std::optional<int> value,
                                     GameScene* scene) {
+    if (!scene) return nullptr;
     for (const auto& p : points) {
         if (!p) continue;
         const int n = pf::random().range(kMinSparks, kMaxSparks);
-        for (int i = 0; i < n; ++i) spark(*p, scene);
+        for (int i = 0; i < n; ++i) spark(*p, *scene);
     }
     if (!value || points.empty() || !points.front() || !points.front()->parent()) return nullptr;
     const auto& first = points.front();
@@ -77,7 +74,7 @@ std::shared_ptr<pf::BitmapText> New(const std::vector<pf::DisplayPtr>& points, s
     up.time = kFloatTime;
     up.y = text->y - kFloatRise;
     up.alpha = 0;
-    track(scene, pf::rt().transitions().to(text, up));
+    scene->animate(text, up);
     return text;
 }
 

@@ -15,8 +15,8 @@ constexpr int kMinSparks = 3;
 constexpr int kMaxSparks = 5;
 
 // points: the removed candies (each with a position, a width and a parent group); value: the
-// removal's points, when it scored. The spark animations go into the scene's transitions.
-// Gives the floating text, when there is one.
+// removal's points, when it scored. The animations are the scene's (none without a scene: the
+// burst shows on the scene it belongs to). Gives the floating text, when there is one.
 std::shared_ptr<pf::BitmapText> New(const std::vector<pf::DisplayPtr>& points, std::optional<int> value,
                                     GameScene* scene);
 

@@ -110,7 +110,7 @@ void closePending(ScoreBar& bar) {
     bar.pending.reset();
 }
 
-void rankUp(const ScoreBarPtr& bar, GameScene* scene) {
+void rankUp(const ScoreBarPtr& bar, GameScene& scene) {
     const int newRank = character.rank + 1;
     character.SetRank(newRank);
 
@@ -126,12 +126,7 @@ void rankUp(const ScoreBarPtr& bar, GameScene* scene) {
                   i10l.getString("rankName" + std::to_string(named)), pf::kContentHeight / 2 - 128);
 
     std::weak_ptr<ScoreBar> weak = bar;
-    auto id = std::make_shared<pf::TimerId>();
-    pf::TimerDef t;
-    t.delay = kRankUpPauseMs;
-    t.owner = bar;
-    t.onTimer = [weak, scene, newRank, id](int) {
-        utils::untrackTimer(scene, *id);
+    scene.after(kRankUpPauseMs, [weak, sc = &scene, newRank] {
         auto b = weak.lock();
         if (!b) return;
         if (b->red) {
@@ -143,19 +138,16 @@ void rankUp(const ScoreBarPtr& bar, GameScene* scene) {
         b->remainXP = b->XPDiff;
         if (b->rankText) setText(*b->rankText, rankLine(newRank));
         b->placeTexts();
-        updateScore(b, b->movedToNewRankXP, scene);
-    };
-    *id = pf::rt().timers().start(std::move(t));
-    utils::trackTimer(scene, nullptr, *id);
+        updateScore(b, b->movedToNewRankXP, sc);
+    }, bar);
 }
 
 // Leaving the page in the middle of a gain is when the gain must reach the progress record. The
 // stop action holds only the gain: the page may be half deleted when it runs.
-void armPending(ScoreBar& bar, GameScene* scene) {
+void armPending(ScoreBar& bar, GameScene& scene) {
     if (bar.pending) return;
     bar.pending = std::make_shared<ScoreBar::Pending>();
-    if (!scene) return;
-    scene->onStop([pending = bar.pending] {
+    scene.onStop([pending = bar.pending] {
         if (!pending->armed) return;
         pending->armed = false;
         try {
@@ -201,15 +193,14 @@ Fill planFill(ScoreBar& bar, int64_t gain) {
 }
 
 // The fill's end credits the coins, then ranks up or reports the gain complete.
-void startFill(pf::Runtime& rt, const ScoreBarPtr& bar, GameScene* scene, const Fill& fill) {
+void startFill(const ScoreBarPtr& bar, GameScene& scene, const Fill& fill) {
     std::weak_ptr<ScoreBar> weak = bar;
     pf::TweenDef d;
     d.time = kFillMs;
     d.easing = pf::Easing::Linear;
     d.xScale = float(fill.target);
-    auto fillId = std::make_shared<pf::TweenId>();
-    d.onComplete = [weak, scene, fillId, fill] {
-        utils::untrackTransition(scene, *fillId);
+    // The scene stops its animations before it goes, so it is there whenever this completes.
+    d.onComplete = [weak, sc = &scene, fill] {
         auto b = weak.lock();
         if (!b) return;
         character.SetTotalXP(fill.finalTotal);
@@ -218,18 +209,17 @@ void startFill(pf::Runtime& rt, const ScoreBarPtr& bar, GameScene* scene, const 
         if (b->xp2) setText(*b->xp2, std::to_string(b->remainXP));
         b->placeTexts();
         if (fill.target >= 1) {
-            rankUp(b, scene);
+            rankUp(b, *sc);
         } else {
             closePending(*b);
-            reportComplete(scene);
+            reportComplete(sc);
         }
     };
-    *fillId = rt.transitions().to(bar->yellow, d);
-    utils::trackTransition(scene, nullptr, *fillId);
+    scene.animate(bar->yellow, d);
 }
 
 // The two coin texts count in tenths of the gain while the bar fills, stopping at the total.
-void startCount(pf::Runtime& rt, const ScoreBarPtr& bar, GameScene* scene, const Fill& fill) {
+void startCount(const ScoreBarPtr& bar, GameScene& scene, const Fill& fill) {
     struct Count {
         double total, needed;
         pf::TimerId id;
@@ -238,28 +228,22 @@ void startCount(pf::Runtime& rt, const ScoreBarPtr& bar, GameScene* scene, const
     const double step = double(fill.gain) / 10;
     const int64_t finalTotal = fill.finalTotal;
     std::weak_ptr<ScoreBar> weak = bar;
-    pf::TimerDef t;
-    t.delay = kCountMs;
-    t.iterations = kCountFirings;
-    t.owner = bar;
-    t.onTimer = [weak, scene, count, step, finalTotal](int firing) {
+    auto tick = [weak, sc = &scene, count, step, finalTotal](int) {
         auto b = weak.lock();
         if (!b) return;
         count->total += step;
         count->needed -= step;
         if (count->total >= double(finalTotal)) {
-            pf::rt().timers().cancel(count->id);
+            sc->cancel(count->id);
             count->total = double(finalTotal);
         }
         count->needed = std::max(0.0, count->needed);
-        if (!pf::rt().timers().isActive(count->id) || firing == kCountFirings) utils::untrackTimer(scene, count->id);
         if (b->xp) setText(*b->xp, rounded(count->total));
         if (b->xp2) setText(*b->xp2, rounded(count->needed));
         b->placeTexts();
         music.playEventSound("count", Music::treasureStartChannel);
     };
-    count->id = rt.timers().start(std::move(t));
-    utils::trackTimer(scene, nullptr, count->id);
+    count->id = scene.every(kCountMs, std::move(tick), kCountFirings, bar);
 }
 
 }  // namespace
@@ -315,16 +299,19 @@ void updateScore(const ScoreBarPtr& bar, int64_t gain, GameScene* scene) {
         reportComplete(scene);
         return;
     }
-    if (!bar || !bar->isAlive()) return;
-    pf::Runtime* rt = pf::Runtime::current();
-    if (!rt) return;
+    if (!bar || !bar->isAlive() || !pf::Runtime::current()) return;
+    if (!scene) {
+        // No page to show it on: the gain is credited at once.
+        commitAll(character.totalxp + gain);
+        return;
+    }
 
-    armPending(*bar, scene);
+    armPending(*bar, *scene);
     bar->pending->finalTotal = character.totalxp + gain;
     bar->yellow = newYellowFill(*bar);
     const Fill fill = planFill(*bar, gain);
-    startFill(*rt, bar, scene, fill);
-    startCount(*rt, bar, scene, fill);
+    startFill(bar, *scene, fill);
+    startCount(bar, *scene, fill);
     music.playEventSound("barRise");
 }
 

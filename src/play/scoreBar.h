@@ -6,8 +6,9 @@
 //   auto bar = scoreBar::New(view, this, 1, pf::kContentWidth / 2, AppState.maxContentY - 50);
 //   scoreBar::updateScore(bar, gain, this);   // later: this->OnUpdateScoreComplete() once
 //
-// Its timers and animations go into the page's tracking lists. Leaving the page mid-gain
-// commits the rest of the gain at once (coins and every rank it reaches); nothing more is shown.
+// Its timers and animations are the page's (GameScene::after, every, animate). Leaving the page
+// mid-gain commits the rest of the gain at once (coins and every rank it reaches); nothing more
+// is shown.
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -41,7 +42,8 @@ namespace scoreBar {
 // Builds the bar from character.rank and character.totalxp and slides it in from 100 units
 // below (x, y). barSize: the images' scale (none: 0.5).
 ScoreBarPtr New(pf::Group* parent, GameScene* scene, std::optional<float> barSize, float x, float y);
-// Shows and credits a coin gain; a gain of 0 or less only reports completion.
+// Shows and credits a coin gain; a gain of 0 or less only reports completion. Without a scene
+// the gain is credited at once and the bar is left as it is.
 void updateScore(const ScoreBarPtr& bar, int64_t gain, GameScene* scene);
 
 }  // namespace scoreBar
