@@ -99,13 +99,13 @@ void showReviewRequest(bool markExternal, std::function<void()> closed) {
     pf::services().alerts().show(std::move(a));
 }
 
-void hideLivesAndRankBar(const ScoreBarPtr& bar, GameScene* scene) {
+void hideLivesAndRankBar(const ScoreBarPtr& bar, GameScene& scene) {
     if (AppState.hud) AppState.hud->ShowLivesView(false);
     if (bar && bar->isAlive()) {
         pf::TweenDef d;
         d.time = kRankBarHideMs;
         d.y = bar->y0;
-        utils::trackTransition(scene, nullptr, pf::rt().transitions().to(bar, d));
+        scene.animate(bar, d);
     }
 }
 
@@ -259,7 +259,7 @@ void LevelDetailsPage::leaveForPlay() {
     if (leaving) return;
     leaving = true;
     utils::showLoading(&view(), "loading", true, 180);
-    levelFlow::hideLivesAndRankBar(sBar, this);
+    levelFlow::hideLivesAndRankBar(sBar, *this);
     const LevelRecord rec = *level;
     after(consts.defaultPageExitDelay, [rec] {
         pf::GotoOptions o;
@@ -282,7 +282,7 @@ void LevelDetailsPage::onBackButtonClick() {
 }
 
 void LevelDetailsPage::backOut() {
-    levelFlow::hideLivesAndRankBar(sBar, this);
+    levelFlow::hideLivesAndRankBar(sBar, *this);
     after(consts.defaultPageExitDelay, [] {
         levelFlow::settleActivities();
         pf::rt().scenes().gotoScene(consts.LevelSelectScreenName);

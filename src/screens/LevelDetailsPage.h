@@ -34,7 +34,7 @@ void showReviewRequest(bool markExternal, std::function<void()> closed = {});
 bool reviewAnswerOpen();
 
 // The back and play exits of the level pages: lives box out, rank bar to its hidden place.
-void hideLivesAndRankBar(const ScoreBarPtr& bar, GameScene* scene);
+void hideLivesAndRankBar(const ScoreBarPtr& bar, GameScene& scene);
 // Clears AppState.activitiesPlayedInSession once it has reached 7.
 void settleActivities();
 

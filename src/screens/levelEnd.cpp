@@ -257,7 +257,7 @@ void LevelEnd::showButtons() {
 }
 
 void LevelEnd::hideAll() {
-    levelFlow::hideLivesAndRankBar(sBar, this);
+    levelFlow::hideLivesAndRankBar(sBar, *this);
     if (AppState.hud) AppState.hud->OnExitScene();
 }
 
