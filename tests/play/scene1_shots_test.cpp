@@ -78,3 +78,35 @@ TEST(Scene1Shots, Level200) {
 }
 
 }  // namespace
+
+// The keyboard's cursor, a held candy and the boosters' numbers on a shipped level with all four
+// boosters open.
+TEST(Scene1Shots, KeyboardCursorAndBoosterNumbers) {
+    Env env(true);
+    if (!env.hasPictures) GTEST_SKIP() << "the build's pictures are not there";
+    auto file = LevelBuilder::readLevelFile((std::filesystem::path(GD_TEST_RESOURCE_DIR) / "res" / "levels").string(), 40);
+    ASSERT_TRUE(file.has_value());
+    pf::Random rng(7);
+    LevelRecord level = LevelBuilder::completeLevel(*file, 2, 10, 2, 16, rng);
+    level.maxTimeLimit = 90;
+    AppState.hud = Hud::Init();
+    AppState.hud->InitTimerDuration(90);
+    if (level.stepsLimit) AppState.hud->InitLevelSteps(*level.stepsLimit);
+    Scene1* s = env.play(level);
+    ASSERT_NE(s, nullptr);
+    env.rt->advance(100.0 * level.cols() * level.rows() + 1500);
+    for (const char* k : {"right", "up"}) {
+        pf::KeyEvent e;
+        e.keyName = k;
+        s->onKeyboard(e);
+    }
+    env.rt->advance(200);
+    ASSERT_TRUE(s->keyCursor.isShown());
+    for (const auto& badge : s->boosterKeyBadges) EXPECT_TRUE(badge->isVisible);
+    ASSERT_TRUE(env.rt->screenshot((shotsDir() / "keyboard_cursor.png").string()));
+    pf::KeyEvent pick;
+    pick.keyName = "space";
+    s->onKeyboard(pick);
+    env.rt->advance(200);
+    ASSERT_TRUE(env.rt->screenshot((shotsDir() / "keyboard_held.png").string()));
+}
