@@ -166,9 +166,6 @@ private:
     void pressBoosterKey(int n);
     bool addCandyPopupKey(const pf::KeyEvent& e);
     void showKeyHints();
-    // The Tab key has taken the keys to the page's buttons; an arrow or a board key brings
-    // them back.
-    bool m_keysOnButtons = false;
     int m_popupChoice = 0;  // the add-candy popup's candy under the keyboard, from 1
     KeyCursor m_popupCursor;
 

@@ -108,15 +108,11 @@ bool Scene1::onKeyboard(const pf::KeyEvent& e) {
     // An overlay over the board (the tutorial, the store) hears its own keys.
     if (overlayShowing) return false;
     if (addBallPopupGrp) return addCandyPopupKey(e);
+    // Tab and the keys after it belong to the focus ring, which asks for Enter and Space first
+    // while it stands on a button.
     const BoardInput in = boardInputOf(e);
-    if (in.key == BoardKey::None) {
-        if (e.keyName == "tab") m_keysOnButtons = true;
-        return false;
-    }
-    // Space and Enter press the button that Tab went to; arrows and numbers are the board's.
-    if (m_keysOnButtons && in.key == BoardKey::Select) return false;
+    if (in.key == BoardKey::None) return false;
     if (!m_started || levelEnded() || popupLive) return false;
-    m_keysOnButtons = false;
     if (e.phase != pf::KeyPhase::Down) return true;
 
     const CursorStep s = stepCursor(cursor, in, cursorBoard());

@@ -176,19 +176,16 @@ TEST(Scene1Keyboard, TheCursorShowsOnlyOnceTheKeyboardIsUsedAndGoesAtATouch) {
     EXPECT_FALSE(s->cursor.shown);
 }
 
-TEST(Scene1Keyboard, AfterTabEnterIsTheButtonsAndAnArrowBringsTheBoardBack) {
+TEST(Scene1Keyboard, KeysThatAreNotTheBoardsGoOn) {
     Env env;
     Scene1* s = env.play(makeLevel({"1..", "...", "..."}));
     env.fine(1500);
-    press(env, *s, "space");
-    EXPECT_FALSE(press(env, *s, "tab"));
-    EXPECT_FALSE(press(env, *s, "enter")) << "the focused button's";
-    EXPECT_EQ(s->useQueueIndex(), 1);
-    EXPECT_TRUE(press(env, *s, "left"));
-    EXPECT_TRUE(press(env, *s, "enter"));
-    EXPECT_EQ(s->useQueueIndex(), 2);
-    EXPECT_FALSE(press(env, *s, "f1"));
-    EXPECT_FALSE(press(env, *s, "back"));
+    for (const char* k : {"tab", "f1", "5", "x"}) EXPECT_FALSE(press(env, *s, k)) << k;
+    pf::KeyEvent shifted;
+    shifted.keyName = "up";
+    shifted.shift = true;
+    EXPECT_FALSE(s->onKeyboard(shifted));
+    EXPECT_FALSE(s->cursor.shown);
 }
 
 class KeyboardBoostersTest : public ::testing::Test {
