@@ -56,9 +56,10 @@ set(CPACK_PACKAGE_NAME glimmerdew)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_CONTACT "Glimmerdew developers <support@glimmerdew.example>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "board puzzle of candies and stains")
+# CPack indents each line itself; a line indented here too would show unwrapped, as verbatim text.
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "Group three or more candies on a grid to clear the stains beneath them.
- Eight packs of thirty levels, coins and ranks, lives that regrow, and a room
- to decorate with toys bought in play. Plays by mouse or touch.")
+Eight packs of thirty levels, coins and ranks, lives that regrow, and a room
+to decorate with toys bought in play. Plays by mouse or touch.")
 set(CPACK_DEBIAN_PACKAGE_SECTION games)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

@@ -136,6 +136,7 @@ Runtime::Runtime(RuntimeDef def) : m_def(std::move(def)), m_previous(g_current) 
         const Uint32 wake = SDL_RegisterEvents(1);
         if (wake != Uint32(-1)) m_wakeEvent = wake;
     }
+    m_sheetsHighRes = useHighRes();
 }
 
 void Runtime::openWindow() {
@@ -190,6 +191,13 @@ void Runtime::noteWindowPlace() {
     DesktopRect r;
     SDL_GetWindowPosition(win, &r.x, &r.y);
     SDL_GetWindowSize(win, &r.w, &r.h);
+    // SDL reports where the picture is but a new window is placed by its frame: kept as it is,
+    // every start would open the window a title bar lower than the last.
+    int top = 0, left = 0, bottom = 0, right = 0;
+    if (SDL_GetWindowBordersSize(win, &top, &left, &bottom, &right) == 0) {
+        r.x -= left;
+        r.y -= top;
+    }
     if (r.w > 0 && r.h > 0) m_windowed = r;
 }
 

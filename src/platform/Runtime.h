@@ -261,6 +261,8 @@ private:
     bool ensureRenderer();
     std::shared_ptr<Texture> loadSheetTexture(const std::string& file);
     void reloadSheetTextures();
+    // Swaps every sheet's picture for its @2x file or back when the window's scale crossed the line.
+    void matchSheetsToScale();
     void setupFolders();
     void openWindow();
     void noteWindowPlace();
@@ -306,6 +308,7 @@ private:
     DesktopRect m_windowed;  // the window's last size and place out of fullscreen
     std::unique_ptr<Audio> m_audio;
     std::map<std::string, std::shared_ptr<ImageSheet>> m_sheets;
+    bool m_sheetsHighRes = false;  // what the loaded sheets are
 
     template <class F>
     struct Listeners {

@@ -96,6 +96,10 @@ void Runtime::handleSdlEvent(const SDL_Event& ev) {
             // A new size or a fullscreen switch moves the letterbox: the old frame, drawn for the
             // old size, must not stay up until something in the game changes.
             noteWindowPlace();
+            if (m_renderer) {
+                m_renderer->setView(m_metrics);
+                matchSheetsToScale();
+            }
             repaint();
             break;
         case SDL_WINDOWEVENT_MOVED:

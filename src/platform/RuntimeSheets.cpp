@@ -12,7 +12,19 @@ namespace pf {
 
 bool Runtime::useHighRes() const {
     const float threshold = m_def.device.platformName == "Android" ? 1.5f : 2.f;
-    return m_metrics.scale >= threshold - 1e-4f;
+    // The scale on screen now: a window made larger or fullscreen may want the @2x pictures that
+    // its launch size did not.
+    const float scale = m_renderer ? m_renderer->letterbox().scale : m_metrics.scale;
+    return scale >= threshold - 1e-4f;
+}
+
+void Runtime::matchSheetsToScale() {
+    const bool high = useHighRes();
+    if (high == m_sheetsHighRes) return;
+    m_sheetsHighRes = high;
+    // Frames are in sheet units, so an image keeps its place and size on the other picture.
+    for (auto& [key, sheet] : m_sheets)
+        if (auto tex = loadSheetTexture(sheet->file)) sheet->texture = std::move(tex);
 }
 
 std::shared_ptr<Texture> Runtime::loadSheetTexture(const std::string& file) {
@@ -78,6 +90,7 @@ SheetPtr Runtime::loadPictureFile(const std::string& path) {
 
 // Sheets registered before there was anything to draw with get their pictures now.
 void Runtime::reloadSheetTextures() {
+    m_sheetsHighRes = useHighRes();
     for (auto& [key, sheet] : m_sheets)
         if (!sheet->texture) sheet->texture = loadSheetTexture(sheet->file);
 }

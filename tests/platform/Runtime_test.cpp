@@ -1,13 +1,16 @@
 #include "platform/Runtime.h"
 
 #include <SDL.h>
+#include <SDL_image.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 #include <limits>
 #include <thread>
 
 #include "Harness.h"
+#include "platform/Renderer.h"
 
 namespace pf {
 namespace {
@@ -267,6 +270,40 @@ TEST(RuntimeWindow, KeysAreNamedAsTheScriptsNameThem) {
         EXPECT_EQ(seen[i].shift, cases[i].shift);
         EXPECT_EQ(seen[i].ctrl, cases[i].ctrl);
     }
+}
+
+// A window made much larger than its launch size (fullscreen on a big screen) draws from the @2x
+// pictures, and from the plain ones again once it is small.
+TEST(RuntimeWindow, SheetsFollowTheWindowsScaleAcrossTheHighResolutionLine) {
+    const std::string res = ::testing::TempDir() + "/runtime_hires";
+    std::filesystem::create_directories(res);
+    for (int side : {8, 16}) {
+        SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, side, side, 32, SDL_PIXELFORMAT_RGBA32);
+        ASSERT_EQ(IMG_SavePNG(s, (res + (side == 8 ? "/pic.png" : "/pic@2x.png")).c_str()), 0);
+        SDL_FreeSurface(s);
+    }
+    RuntimeDef d = test::headlessDef();
+    d.headless = false;
+    d.resourceDir = res;
+    d.windowW = 512;
+    d.windowH = 371;
+    Runtime runtime{d};
+    if (!runtime.renderer()) GTEST_SKIP() << "no window on this video driver";
+    SheetDef def;
+    def.file = "pic.png";
+    def.sheetWidth = def.sheetHeight = 8;
+    const SheetPtr sheet = runtime.loadSheet(def);
+    ASSERT_TRUE(sheet->texture);
+    EXPECT_EQ(sheet->texture->w, 8);
+    SDL_SetWindowSize(runtime.renderer()->window(), 2048, 1484);
+    runtime.step(16);
+    ASSERT_TRUE(sheet->texture);
+    EXPECT_EQ(sheet->texture->w, 16);
+    EXPECT_TRUE(runtime.useHighRes());
+    SDL_SetWindowSize(runtime.renderer()->window(), 1000, 700);
+    runtime.step(16);
+    EXPECT_EQ(sheet->texture->w, 8);
+    std::filesystem::remove_all(res);
 }
 
 TEST(RuntimeTest, FoldersAreMadeAndSeedIsApplied) {
