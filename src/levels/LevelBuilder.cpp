@@ -116,11 +116,12 @@ StainsPlaced placeStains(pf::Random& rng, LevelGrid& grid, StainPool& pool, int 
 
 // Steps and the score to reach grow with the stains to clear and with the level's number.
 void setLimits(pf::Random& rng, LevelRecord& rec, int n, StainsPlaced stains) {
-    const double per = (4 - n / 100.0) / 3;
+    // The draws stay as they were, so a pinned clock still makes the same levels; the ranges
+    // describe them.
     const int s = int(std::ceil(n / 10.0));
-    rec.steps = nearest(stains.placed * per + stains.coloured * per) + rng.range(s, 2 * s);
+    rec.steps = LevelBuilder::stepsRange(n, stains.placed, stains.coloured).first - s + rng.range(s, 2 * s);
     const int m = int(std::ceil(n / 3.0));
-    rec.minScore = int(std::floor(rec.cols() * rec.rows() * (1 + n / 100.0))) + rng.range(m, 2 * m);
+    rec.minScore = LevelBuilder::minScoreRange(n, rec.cols(), rec.rows()).first - m - 1 + rng.range(m, 2 * m);
     rec.minScore += rng.range(1, 10);
 }
 
@@ -286,6 +287,19 @@ std::vector<int> LevelBuilder::chooseConds(int pos, pf::Random& rng) {
     if (r <= 3) return {sc.Score};
     if (r <= 5) return {sc.Time};
     return {sc.Steps};
+}
+
+std::pair<int, int> LevelBuilder::stepsRange(int n, int stains, int coloured) {
+    const double per = (4 - n / 100.0) / 3;
+    const int s = int(std::ceil(n / 10.0));
+    const int base = nearest(stains * per + coloured * per);
+    return {base + s, base + 2 * s};
+}
+
+std::pair<int, int> LevelBuilder::minScoreRange(int n, int cols, int rows) {
+    const int m = int(std::ceil(n / 3.0));
+    const int base = int(std::floor(cols * rows * (1 + n / 100.0)));
+    return {base + m + 1, base + 2 * m + 10};
 }
 
 bool LevelBuilder::taintCheck(const LevelRecord& level) {

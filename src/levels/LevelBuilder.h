@@ -101,6 +101,11 @@ public:
     static int bandSize(int band);
     // The stop conditions for position j in a band, drawn from `rng`.
     static std::vector<int> chooseConds(int pos, pf::Random& rng);
+    // The ranges the generator draws level n's move budget (`steps`, for a board with
+    // `stains` stains, `coloured` of them coloured) and score target (`minScore`, for a board
+    // of cols x rows) from. A level tuned inside them is still one the generator could make.
+    static std::pair<int, int> stepsRange(int n, int stains, int coloured);
+    static std::pair<int, int> minScoreRange(int n, int cols, int rows);
 
     // Completes a level file into the record of one play on difficulty `diffLevel`.
     // `resFrames` is the frame count of the candy sheet "res"; the candy pictures are drawn

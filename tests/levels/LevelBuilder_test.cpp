@@ -211,6 +211,9 @@ TEST(LevelBuilder, FirstAndLastLevelValueRanges) {
         EXPECT_LE(l1.steps, 7);
         EXPECT_GE(l1.minScore, 18);
         EXPECT_LE(l1.minScore, 28);
+        // The ranges the shipping loop tunes levels within are the ones drawn from.
+        EXPECT_EQ(LevelBuilder::stepsRange(1, 4, 0), std::make_pair(6, 7));
+        EXPECT_EQ(LevelBuilder::minScoreRange(1, 4, 4), std::make_pair(18, 28));
         steps1.insert(l1.steps);
         minScore1.insert(l1.minScore);
 
@@ -227,6 +230,8 @@ TEST(LevelBuilder, FirstAndLastLevelValueRanges) {
         EXPECT_LE(l.steps, base + 48);
         EXPECT_GE(l.minScore, 217 + 80 + 1);
         EXPECT_LE(l.minScore, 217 + 160 + 10);
+        EXPECT_EQ(LevelBuilder::stepsRange(240, placed, coloured), std::make_pair(base + 24, base + 48));
+        EXPECT_EQ(LevelBuilder::minScoreRange(240, 8, 8), std::make_pair(217 + 80 + 1, 217 + 160 + 10));
     }
     EXPECT_EQ(steps1.size(), 2u);
     EXPECT_GE(minScore1.size(), 8u);

@@ -236,29 +236,80 @@ double boosterCost(const Move& mv) { return mv.kind == Move::Remove || mv.kind =
 
 }  // namespace
 
-BotRun botPlay(const LevelRecord& level, int diffLevel, uint64_t seed, const BotConfig& cfg) {
-    BoardModel m(level, diffLevel);
-    pf::Random rng(seed);
+namespace {
+
+// One difficulty's board as the bot plays it: its own limits, its own refill stream from the
+// run's seed, and the points its scores are weighed in.
+struct Side {
+    BoardModel m;
+    Limits lim;
+    pf::Random rng;
+    double points = 1;
+    std::optional<int> timeLimit;  // seconds
+    BotRun out;
+    bool over = false;
+};
+
+Side sideFor(const LevelRecord& level, int diffLevel, uint64_t seed, const BotConfig& cfg) {
+    Side s{BoardModel(level, diffLevel), {}, pf::Random(seed),
+           cfg.hardPoints ? std::pow(1.2, diffLevel - 1) : 1.0, level.maxTimeLimit, {}, false};
+    if (level.maxTimeLimit) s.lim.timeMoves = int(std::floor(*level.maxTimeLimit / cfg.secondsPerMove));
+    return s;
+}
+
+void finish(Side& s, int made, const BotConfig& cfg) {
+    s.over = true;
+    s.out.won = s.m.levelCleared();
+    s.out.score = s.m.score();
+    s.out.moves = made;
+    s.out.movesLeft = s.m.steps();
+    if (s.timeLimit) s.out.secondsLeft = int(*s.timeLimit - std::lround(made * cfg.secondsPerMove));
+    s.out.queueLeft = s.m.queueNum();
+    s.out.stainsLeft = s.m.stainsLeft();
+}
+
+}  // namespace
+
+std::vector<BotRun> botPlayAll(const LevelRecord& level, int diffLevel, uint64_t seed, const BotConfig& cfg) {
+    // Hardest first, the difficulty played last.
+    std::vector<Side> sides;
+    if (cfg.followHarder) {
+        for (int d = Consts::diffLevels.Hard; d < diffLevel; ++d) {
+            pf::Random images(1);
+            LevelRecord harder = LevelBuilder::completeLevel(level, level.packId, level.levelIndex, d,
+                                                             LevelBuilder::kDefaultResFrames, images);
+            harder.resList = level.resList;
+            sides.push_back(sideFor(harder, d, seed, cfg));
+        }
+    }
+    sides.push_back(sideFor(level, diffLevel, seed, cfg));
     pf::Random jitter(seed ^ 0x9e3779b97f4a7c15ull);
     pf::Random popup(seed ^ 0xc2b2ae3d27d4eb4full);
     pf::Random unused(1);
-    Limits lim;
-    if (level.maxTimeLimit) lim.timeMoves = int(std::floor(*level.maxTimeLimit / cfg.secondsPerMove));
     const Gates gates{level.levelIndex >= consts.allowRemoveBallsFromLevel,
                       level.levelIndex >= consts.allowAddBallsFromLevel};
     Stock stock{std::max(0, cfg.removeBalls), std::max(0, cfg.addBalls)};
-    const double points = cfg.hardPoints ? std::pow(1.2, diffLevel - 1) : 1.0;
-    const Trios trios = findTrios(m);
-    m.playStart();
+    const Trios trios = findTrios(sides.back().m);
+    for (Side& s : sides) s.m.playStart();
     int made = 0;
-    BotRun out;
     // Boards already seen: swapping back and forth looks as good as it did a move ago, so a
     // board met again is marked down and the bot moves on.
-    std::unordered_set<uint64_t> seen{m.hash() ^ uint64_t(m.score())};
     auto boardKey = [](const BoardModel& b) {
         return b.hash() ^ uint64_t(b.score());
     };
-    while (mayMove(m, made, lim, cfg)) {
+    std::unordered_set<uint64_t> seen{boardKey(sides.front().m)};
+    for (;;) {
+        for (Side& sd : sides)
+            if (!sd.over && !mayMove(sd.m, made, sd.lim, cfg)) finish(sd, made, cfg);
+        // The hardest difficulty that can still go on chooses the move. An easier one that is
+        // over (won sooner) takes no more moves; a harder one still going plays on to its own
+        // end, as it would alone.
+        size_t g = 0;
+        while (g < sides.size() && sides[g].over) ++g;
+        if (g == sides.size()) break;
+        const BoardModel& m = sides[g].m;
+        const Limits& lim = sides[g].lim;
+        const double points = sides[g].points;
         // The popup is opened only when an added candy could be placed at once.
         std::optional<Offer> offer;
         if (gates.add && stock.adds > 0 && m.nextQueueKind() == 0 && !m.emptyCells().empty())
@@ -313,44 +364,66 @@ BotRun botPlay(const LevelRecord& level, int diffLevel, uint64_t seed, const Bot
                 }
             }
         }
-        const Move& chosen = moves[best];
-        apply(m, chosen, rng, true, off);
-        out.removesUsed += chosen.kind == Move::Remove;
-        out.addsUsed += chosen.kind == Move::Add;
+        const Move chosen = moves[best];
+        // The harder boards that are over stay as they ended; the others take the move, each
+        // drawing its refill from its own stream, so they stay alike.
+        for (size_t s = g; s < sides.size(); ++s) {
+            if (sides[s].over) continue;
+            apply(sides[s].m, chosen, sides[s].rng, true, off);
+            sides[s].out.removesUsed += chosen.kind == Move::Remove;
+            sides[s].out.addsUsed += chosen.kind == Move::Add;
+        }
         stock = stock.after(chosen);
-        seen.insert(boardKey(m));
+        seen.insert(boardKey(sides[g].m));
         ++made;
     }
-    out.won = m.levelCleared();
-    out.score = m.score();
-    out.moves = made;
-    out.movesLeft = m.steps();
-    if (level.maxTimeLimit)
-        out.secondsLeft = int(*level.maxTimeLimit - std::lround(made * cfg.secondsPerMove));
-    out.queueLeft = m.queueNum();
-    out.stainsLeft = m.stainsLeft();
+    std::vector<BotRun> runs;
+    for (Side& sd : sides) {
+        if (!sd.over) finish(sd, made, cfg);
+        runs.push_back(sd.out);
+    }
+    return runs;
+}
+
+BotRun botPlay(const LevelRecord& level, int diffLevel, uint64_t seed, const BotConfig& cfg) {
+    return botPlayAll(level, diffLevel, seed, cfg).back();
+}
+
+std::vector<BotSummary> botEvaluateAll(const LevelRecord& level, int diffLevel, int runs,
+                                       uint64_t seed, const BotConfig& cfg) {
+    std::vector<BotSummary> out;
+    std::vector<double> score, left;
+    std::vector<int> leftRuns;
+    for (int i = 0; i < runs; ++i) {
+        const std::vector<BotRun> all = botPlayAll(level, diffLevel, seed + uint64_t(i) * 7919, cfg);
+        out.resize(all.size());
+        score.resize(all.size());
+        left.resize(all.size());
+        leftRuns.resize(all.size());
+        for (size_t k = 0; k < all.size(); ++k) {
+            const BotRun& r = all[k];
+            BotSummary& s = out[k];
+            s.runs += 1;
+            s.wins += r.won ? 1 : 0;
+            s.boostersUsed += r.removesUsed + r.addsUsed;
+            score[k] += r.score;
+            if (r.won && (r.movesLeft || r.secondsLeft)) {
+                double l = r.movesLeft ? *r.movesLeft : 1e9;
+                if (r.secondsLeft) l = std::min(l, *r.secondsLeft / cfg.secondsPerMove);
+                left[k] += l;
+                ++leftRuns[k];
+            }
+        }
+    }
+    for (size_t k = 0; k < out.size(); ++k) {
+        out[k].meanScore = runs > 0 ? score[k] / runs : 0;
+        out[k].meanMovesLeft = leftRuns[k] > 0 ? left[k] / leftRuns[k] : 0;
+    }
+    if (out.empty()) out.resize(cfg.followHarder ? size_t(std::max(1, diffLevel)) : 1);
     return out;
 }
 
 BotSummary botEvaluate(const LevelRecord& level, int diffLevel, int runs, uint64_t seed,
                        const BotConfig& cfg) {
-    BotSummary s;
-    double score = 0, left = 0;
-    int leftRuns = 0;
-    for (int i = 0; i < runs; ++i) {
-        const BotRun r = botPlay(level, diffLevel, seed + uint64_t(i) * 7919, cfg);
-        s.runs += 1;
-        s.wins += r.won ? 1 : 0;
-        s.boostersUsed += r.removesUsed + r.addsUsed;
-        score += r.score;
-        if (r.won && (r.movesLeft || r.secondsLeft)) {
-            double l = r.movesLeft ? *r.movesLeft : 1e9;
-            if (r.secondsLeft) l = std::min(l, *r.secondsLeft / cfg.secondsPerMove);
-            left += l;
-            ++leftRuns;
-        }
-    }
-    s.meanScore = runs > 0 ? score / runs : 0;
-    s.meanMovesLeft = leftRuns > 0 ? left / leftRuns : 0;
-    return s;
+    return botEvaluateAll(level, diffLevel, runs, seed, cfg).back();
 }

@@ -27,6 +27,12 @@ struct BotConfig {
     // Scores and targets judged in Hard points, so that the bot plays a level alike on every
     // difficulty and only the limits tell the difficulties apart.
     bool hardPoints = true;
+    // On an easier difficulty the bot plays the moves it would play on each harder one for
+    // as long as that one could still go on, and only then plays for the easier limits. A
+    // player's skill does not change with the difficulty chosen, and the board and its
+    // refills do not depend on it: so a run won on Hard is won on Standard and on Easy, and
+    // the difficulties of one level differ only by what their limits give.
+    bool followHarder = true;
 
     // The bot as it played before it learnt boosters, the end game and Hard points.
     static BotConfig classic() {
@@ -34,6 +40,7 @@ struct BotConfig {
         c.endgameMoves = 0;
         c.removeBalls = c.addBalls = 0;
         c.hardPoints = false;
+        c.followHarder = false;
         return c;
     }
 };
@@ -52,6 +59,11 @@ struct BotRun {
 
 // Plays one completed level on difficulty `diffLevel`; `seed` drives the refill cells.
 BotRun botPlay(const LevelRecord& level, int diffLevel, uint64_t seed, const BotConfig& cfg = {});
+// The same run with the bot following the harder difficulties (cfg.followHarder) holds the
+// runs of those: results for Hard up to `diffLevel`, in that order, as botPlay would give
+// each. Without following, only the run of `diffLevel`.
+std::vector<BotRun> botPlayAll(const LevelRecord& level, int diffLevel, uint64_t seed,
+                               const BotConfig& cfg = {});
 
 struct BotSummary {
     int runs = 0;
@@ -64,3 +76,6 @@ struct BotSummary {
 // `runs` seeded runs of one level.
 BotSummary botEvaluate(const LevelRecord& level, int diffLevel, int runs, uint64_t seed,
                        const BotConfig& cfg = {});
+// botEvaluate of every difficulty botPlayAll gives, in its order.
+std::vector<BotSummary> botEvaluateAll(const LevelRecord& level, int diffLevel, int runs,
+                                       uint64_t seed, const BotConfig& cfg = {});

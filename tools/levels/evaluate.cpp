@@ -1,7 +1,9 @@
 #include "evaluate.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <sstream>
@@ -134,20 +136,30 @@ unsigned threadCount(const EvaluateOptions& o) {
 }
 
 // Each task's level played `runs` times on `seed`; tasks are shared out among the threads.
-std::vector<BotSummary> runTasks(const std::vector<Task>& tasks, int runs, uint64_t seed,
-                                 const EvaluateOptions& o) {
-    std::vector<BotSummary> out(tasks.size());
+// A task's summaries are those botEvaluateAll gives: Hard up to the task's difficulty when
+// the bot follows the harder difficulties, else the task's difficulty alone.
+std::vector<std::vector<BotSummary>> runAllTasks(const std::vector<Task>& tasks, int runs,
+                                                 uint64_t seed, const EvaluateOptions& o) {
+    std::vector<std::vector<BotSummary>> out(tasks.size());
     std::atomic<size_t> next{0};
     auto worker = [&]() {
         for (size_t t = next++; t < tasks.size(); t = next++) {
             const Task& k = tasks[t];
             const LevelRecord play = completeForPlay(*k.file, k.n, k.diff);
-            out[t] = botEvaluate(play, k.diff, runs, seed + uint64_t(k.n) * 1000003, o.bot);
+            out[t] = botEvaluateAll(play, k.diff, runs, seed + uint64_t(k.n) * 1000003, o.bot);
         }
     };
     std::vector<std::thread> pool;
     for (unsigned i = 0; i < threadCount(o); ++i) pool.emplace_back(worker);
     for (auto& th : pool) th.join();
+    return out;
+}
+
+// Each task's own difficulty only.
+std::vector<BotSummary> runTasks(const std::vector<Task>& tasks, int runs, uint64_t seed,
+                                 const EvaluateOptions& o) {
+    std::vector<BotSummary> out;
+    for (auto& all : runAllTasks(tasks, runs, seed, o)) out.push_back(all.back());
     return out;
 }
 
@@ -157,12 +169,22 @@ std::vector<std::vector<BotSummary>> evaluateLevels(const std::vector<LevelRecor
                                                     const EvaluateOptions& o) {
     // Large boards first: the last tasks to finish are then small ones, and the threads end
     // together.
+    std::vector<std::vector<BotSummary>> results(levels.size(),
+                                                 std::vector<BotSummary>(o.diffs.size()));
     std::vector<Task> tasks;
+    if (o.bot.followHarder) {
+        // One run on the easiest difficulty asked holds the runs of the harder ones too.
+        const int easiest = *std::max_element(o.diffs.begin(), o.diffs.end());
+        for (size_t li = levels.size(); li-- > 0;) tasks.push_back({&levels[li], int(li) + 1, easiest});
+        const auto all = runAllTasks(tasks, o.runs, o.seed, o);
+        for (size_t t = 0; t < tasks.size(); ++t)
+            for (size_t di = 0; di < o.diffs.size(); ++di)
+                results[size_t(tasks[t].n - 1)][di] = all[t][size_t(o.diffs[di] - 1)];
+        return results;
+    }
     for (size_t li = levels.size(); li-- > 0;)
         for (int d : o.diffs) tasks.push_back({&levels[li], int(li) + 1, d});
     const std::vector<BotSummary> flat = runTasks(tasks, o.runs, o.seed, o);
-    std::vector<std::vector<BotSummary>> results(levels.size(),
-                                                 std::vector<BotSummary>(o.diffs.size()));
     for (size_t t = 0; t < tasks.size(); ++t)
         results[size_t(tasks[t].n - 1)][t % o.diffs.size()] = flat[t];
     return results;
@@ -196,7 +218,15 @@ std::string evaluationMarkdown(const std::vector<LevelRecord>& levels,
     md << " It plays " << o.runs << " seeded runs per level and difficulty; on timed levels each "
        << "move takes " << o.bot.secondsPerMove << " s of the clock. No bought moves or time.\n\n";
     md << "Seeds: run i (0 to " << o.runs - 1 << ") of level n is played with the seed " << o.seed
-       << " + n x 1000003 + i x 7919, the same runs on every difficulty. ";
+       << " + n x 1000003 + i x 7919, the same runs on every difficulty";
+    if (o.bot.followHarder)
+        md << ": the board and its refills do not depend on the difficulty, and on Standard and "
+              "Easy the bot plays the moves it played on the harder difficulties for as long as "
+              "those could go on, then plays on for the easier limits. So a run won on a harder "
+              "difficulty is won on the easier ones, and the difficulties of a level differ only "
+              "by what their limits give (common random numbers: the differences between them "
+              "are measured with far less noise than the rates themselves)";
+    md << ". ";
     if (o.seed == kShipSeed)
         md << "These are the runs `ship` chooses levels on: the rates are not held out.\n\n";
     else
@@ -319,7 +349,7 @@ std::string evaluationSvg(const std::vector<std::vector<BotSummary>>& results,
 }
 
 int evaluateCommand(const std::string& levelsDir, const std::string& outFile,
-                    const EvaluateOptions& o) {
+                    const EvaluateOptions& o, const std::string& notes) {
     std::vector<LevelRecord> levels;
     for (int n = 1; n <= consts.packNum * consts.levelNumInPack; ++n) {
         auto l = LevelBuilder::readLevelFile(levelsDir, n);
@@ -333,7 +363,7 @@ int evaluateCommand(const std::string& levelsDir, const std::string& outFile,
     auto results = evaluateLevels(levels, o);
     std::printf("evaluated %zu levels x %zu difficulties x %d runs in %.1f s\n", levels.size(),
                 o.diffs.size(), o.runs, seconds(t0));
-    if (!writeTable(outFile, evaluationMarkdown(levels, results, o, ""), evaluationSvg(results, o))) {
+    if (!writeTable(outFile, evaluationMarkdown(levels, results, o, notes), evaluationSvg(results, o))) {
         std::fprintf(stderr, "cannot write %s\n", outFile.c_str());
         return 1;
     }
@@ -343,19 +373,23 @@ int evaluateCommand(const std::string& levelsDir, const std::string& outFile,
 
 namespace {
 
-// The Standard win rate a level should have: from 97 % at level 1 down to 30 % at level 240
-// in even steps, so the packs come out near 93 % and 34 %, inside the bounds the published
-// table must keep (85 % and 25 %): the rates the levels were chosen on do not carry over
-// exactly to other runs.
-constexpr double kFirstLevel = 0.97, kLastLevel = 0.30;
-// How far a level's Standard rate may lie from its target, and how often it must be won on
-// Hard (twice what the published runs must show: 3 in 20).
-constexpr double kWindow = 0.15, kHardMin = 0.30;
+// The Standard win rate a level should have on the choosing runs falls in even steps from
+// ShipOptions::firstTarget at level 1 to lastTarget at level 240. Held-out runs of a level
+// chosen as the hardest that reaches its target come out a little lower, and the published
+// table must keep pack 1 at 85 % or more and pack 8 at 25 % or more.
+// A level whose Standard rate is still this far above its target at the hardest its band
+// allows is too easy for its place. Every level must be won 45 % of the time on Hard on the
+// choosing runs: the published runs must show 3 in 20 on every level, and the hardest setting
+// that passes is chosen, so its own rate is a little lower than the choosing runs say. At
+// 40 % a level falls below 3 in 20 once in 280 tables.
+constexpr double kWindow = 0.12, kHardMin = 0.45;
 
-double levelTarget(int n) {
+double levelTarget(const ShipOptions& so, int n) {
     const int last = consts.packNum * consts.levelNumInPack;
-    return kFirstLevel - (kFirstLevel - kLastLevel) * double(n - 1) / std::max(1, last - 1);
+    return so.firstTarget - (so.firstTarget - so.lastTarget) * double(n - 1) / std::max(1, last - 1);
 }
+
+double rateOf(const BotSummary& b) { return double(b.wins) / std::max(1, b.runs); }
 
 struct Verdict {
     bool ok = false;
@@ -365,20 +399,43 @@ struct Verdict {
 
 // Whether a level measured on the choosing runs fits its place: won often enough on Hard, no
 // difficulty below a harder one, and its Standard rate near its target.
-Verdict judgeLevel(int n, const BotSummary& hard, const BotSummary& standard,
+Verdict judgeLevel(const ShipOptions& so, int n, const BotSummary& hard, const BotSummary& standard,
                    const BotSummary& easy) {
-    const double h = double(hard.wins) / std::max(1, hard.runs);
-    const double s = double(standard.wins) / std::max(1, standard.runs);
-    const double e = double(easy.wins) / std::max(1, easy.runs);
+    const double h = rateOf(hard), s = rateOf(standard), e = rateOf(easy);
     Verdict v;
     v.standard = s;
     v.hard = h;
     v.miss += std::max(0.0, kHardMin - h);
     // One run in 20 either way is noise the published table allows as well.
     v.miss += std::max(0.0, s - e - 0.05) + std::max(0.0, h - s - 0.05);
-    v.miss += std::max(0.0, std::fabs(s - levelTarget(n)) - kWindow);
+    v.miss += std::max(0.0, levelTarget(so, n) - s) + std::max(0.0, s - levelTarget(so, n) - kWindow);
     v.ok = v.miss == 0;
     return v;
+}
+
+// The one knob of a level file that sets how hard it is without changing its board: the move
+// budget (which also sets the clock of a timed level), or the score target of a level with
+// neither limit. Setting t = 0 is the easiest its band allows, `hardest` the hardest.
+struct Knob {
+    bool steps = true;
+    int easiest = 0, hardest = 0;  // t = 0 and t = hardest
+    int value(int t) const { return steps ? easiest - t : easiest + t; }
+    void set(LevelRecord& l, int t) const { (steps ? l.steps : l.minScore) = value(t); }
+};
+
+Knob knobOf(const LevelRecord& l, int n) {
+    Knob k;
+    k.steps = l.hasCond(Consts::stopConds.Steps) || l.hasCond(Consts::stopConds.Time);
+    if (k.steps) {
+        const auto [lo, hi] = LevelBuilder::stepsRange(n, stainCount(l, false), stainCount(l, true));
+        k.easiest = hi;
+        k.hardest = std::max(0, hi - std::max(1, lo));
+    } else {
+        const auto [lo, hi] = LevelBuilder::minScoreRange(n, l.cols(), l.rows());
+        k.easiest = lo;
+        k.hardest = hi - lo;
+    }
+    return k;
 }
 
 }  // namespace
@@ -393,27 +450,72 @@ int shipCommand(const std::string& outDir, const EvaluateOptions& o, const ShipO
     pf::setWallClockOverride(t0clock);
     LevelBuilder builder({"", outDir});
     auto t0 = std::chrono::steady_clock::now();
-    std::vector<LevelRecord> levels = builder.run();
-    std::printf("generated %zu levels in %.3f s (clock %lld)\n", levels.size(), seconds(t0),
-                (long long)t0clock);
-
-    // Every level is played on the choosing runs, Standard first; Hard and Easy only for those
-    // whose Standard rate fits. A level that does not fit is made again for its place (the
-    // clock moved on a second, so the generator reseeds differently) until one fits; the
-    // nearest miss is kept when the rounds run out. As fewer levels are left, each gets more
-    // candidates a round, so the rounds stay about as long and the last levels fit sooner.
+    std::vector<LevelRecord> levels;
+    if (so.fromDir.empty()) {
+        levels = builder.run();
+        std::printf("generated %zu levels in %.3f s (clock %lld)\n", levels.size(), seconds(t0),
+                    (long long)t0clock);
+    } else {
+        for (int n = 1; n <= consts.packNum * consts.levelNumInPack; ++n) {
+            auto l = LevelBuilder::readLevelFile(so.fromDir, n);
+            if (!l) {
+                std::fprintf(stderr, "cannot read level %d from %s\n", n, so.fromDir.c_str());
+                return 1;
+            }
+            levels.push_back(*l);
+        }
+    }
     const int total = int(levels.size());
+    auto kept = [&so](size_t i) {
+        return std::find(so.keep.begin(), so.keep.end(), int(i) + 1) != so.keep.end();
+    };
+
+    // A level is first played as it stands (its knob where the file or the generator put
+    // it). One that fits its place stays. One too hard is set to the hardest setting of its
+    // knob, among the easier ones, at which it fits; one too easy to the hardest at which it
+    // still does; both found by halving, since a level gets no harder with more moves or a
+    // lower target. A level that fits at no setting is made again for its place (the clock
+    // moved on a second, so the generator reseeds differently) until one fits; the nearest
+    // miss is kept when the rounds run out. As fewer levels are left, each gets more
+    // candidates a round, so the rounds stay about as long and the last levels fit sooner.
     std::vector<Verdict> verdicts(size_t(total), Verdict{false, 1e9});
     std::vector<int> tries(size_t(total), 0);
-    std::vector<size_t> pending(static_cast<size_t>(total));
-    for (int i = 0; i < total; ++i) pending[size_t(i)] = size_t(i);
+    std::vector<size_t> pending;
+    for (int i = 0; i < total; ++i)
+        if (!kept(size_t(i))) pending.push_back(size_t(i));
     int64_t clock = t0clock;
     t0 = std::chrono::steady_clock::now();
-    auto rateOf = [](const BotSummary& b) { return double(b.wins) / std::max(1, b.runs); };
+    // Hard decides most choices near its bound, so it gets twice the runs; Standard, played
+    // on the same runs, comes with it when the bot follows the harder difficulties.
+    const int runs = 2 * so.chooseRuns;
+    auto measure = [&](const std::vector<LevelRecord>& recs, const std::vector<int>& ns) {
+        std::vector<Task> stdTasks, hardTasks;
+        for (size_t a = 0; a < recs.size(); ++a) {
+            stdTasks.push_back({&recs[a], ns[a], 2});
+            hardTasks.push_back({&recs[a], ns[a], 1});
+        }
+        std::vector<std::pair<BotSummary, BotSummary>> out;  // Hard, Standard
+        if (o.bot.followHarder) {
+            for (const auto& all : runAllTasks(stdTasks, runs, so.chooseSeed, o))
+                out.emplace_back(all.front(), all.back());
+        } else {
+            const auto hard = runTasks(hardTasks, runs, so.chooseSeed, o);
+            const auto standard = runTasks(stdTasks, runs, so.chooseSeed, o);
+            for (size_t a = 0; a < recs.size(); ++a) out.emplace_back(hard[a], standard[a]);
+        }
+        return out;
+    };
     for (int round = 0; round < so.rounds && !pending.empty(); ++round) {
+        if (round > 0 && so.minutes > 0 && seconds(t0) > so.minutes * 60) break;
         struct Slot {
             size_t level;
             LevelRecord rec;
+            Knob knob;
+            // Halving between a setting known to fit (or -1) and one known not to (or one
+            // past the hardest).
+            int fits = -1, fails = 0;
+            bool done = false;
+            BotSummary hard, standard;  // at `fits`, or at the easiest setting when none fits
         };
         std::vector<Slot> slots;
         const int per = round == 0 ? 1 : std::clamp(total / int(pending.size()), 1, 8);
@@ -422,43 +524,87 @@ int shipCommand(const std::string& outDir, const EvaluateOptions& o, const ShipO
             const auto [band, pos] = LevelBuilder::bandOf(n);
             for (int c = 0; c < per; ++c) {
                 if (round > 0) pf::setWallClockOverride(++clock);
-                slots.push_back({i, round == 0 ? levels[i] : builder.runSingle(n, band, pos)});
+                Slot sl;
+                sl.level = i;
+                sl.rec = round == 0 ? levels[i] : builder.runSingle(n, band, pos);
+                sl.knob = knobOf(sl.rec, n);
+                slots.push_back(std::move(sl));
             }
         }
-        std::vector<Task> std2;
-        for (const Slot& sl : slots) std2.push_back({&sl.rec, int(sl.level) + 1, 2});
-        const auto standard = runTasks(std2, so.chooseRuns, so.chooseSeed, o);
-        std::vector<Task> hardTasks, easyTasks;
-        std::vector<size_t> fitting;
-        for (size_t k = 0; k < slots.size(); ++k) {
-            const size_t i = slots[k].level;
-            const int n = int(i) + 1;
-            const double target = levelTarget(n);
-            const double st = rateOf(standard[k]);
-            tries[i] += 1;
-            if (std::fabs(st - target) > kWindow || st < kHardMin) {
-                // Nothing measured on all three yet: keep the level whose Standard rate is nearest.
-                const double miss = 1e8 + std::fabs(st - target);
-                if (verdicts[i].miss >= 1e8 && miss < verdicts[i].miss) {
-                    verdicts[i] = {false, miss, st, 0};
-                    levels[i] = slots[k].rec;
+        for (bool first = true;; first = false) {
+            std::vector<size_t> asked;
+            std::vector<LevelRecord> recs;
+            std::vector<int> at, ns;
+            for (size_t k = 0; k < slots.size(); ++k) {
+                Slot& sl = slots[k];
+                if (sl.done) continue;
+                int t;
+                if (first) {
+                    const int now = sl.knob.steps ? sl.knob.easiest - sl.rec.steps
+                                                  : sl.rec.minScore - sl.knob.easiest;
+                    t = std::clamp(now, 0, sl.knob.hardest);
+                } else {
+                    if (sl.fails - sl.fits <= 1) {
+                        sl.done = true;
+                        continue;
+                    }
+                    t = (sl.fits + sl.fails) / 2;
                 }
-                continue;
+                asked.push_back(k);
+                at.push_back(t);
+                ns.push_back(int(sl.level) + 1);
+                recs.push_back(sl.rec);
+                sl.knob.set(recs.back(), t);
             }
-            fitting.push_back(k);
-            hardTasks.push_back({&slots[k].rec, n, 1});
-            easyTasks.push_back({&slots[k].rec, n, 3});
+            if (asked.empty()) break;
+            const auto measured = measure(recs, ns);
+            for (size_t a = 0; a < asked.size(); ++a) {
+                Slot& sl = slots[asked[a]];
+                const int n = int(sl.level) + 1;
+                const auto& [hard, standard] = measured[a];
+                const bool fits = rateOf(hard) >= kHardMin && rateOf(standard) >= levelTarget(so, n);
+                const bool tooEasy = rateOf(standard) > levelTarget(so, n) + kWindow;
+                if (first) {
+                    if (fits && !tooEasy) {
+                        sl.fits = at[a];
+                        sl.done = true;
+                    } else if (fits) {
+                        // Harder settings are tried; this one stays if none of them fits.
+                        sl.fits = at[a];
+                        sl.fails = sl.knob.hardest + 1;
+                    } else {
+                        sl.fits = -1;
+                        sl.fails = at[a];
+                    }
+                }
+                if (fits) {
+                    sl.fits = std::max(sl.fits, at[a]);
+                    sl.hard = hard;
+                    sl.standard = standard;
+                } else {
+                    if (!first) sl.fails = at[a];
+                    // While nothing fits, the last setting tried (the easiest, in the end)
+                    // stands in for the level.
+                    if (sl.fits < 0) {
+                        sl.hard = hard;
+                        sl.standard = standard;
+                    }
+                }
+            }
         }
-        // Hard decides most choices near the bound, so it gets twice the runs.
-        const auto hard = runTasks(hardTasks, 2 * so.chooseRuns, so.chooseSeed, o);
-        const auto easy = runTasks(easyTasks, so.chooseRuns, so.chooseSeed, o);
-        for (size_t f = 0; f < fitting.size(); ++f) {
-            const size_t k = fitting[f];
-            const size_t i = slots[k].level;
-            const Verdict v = judgeLevel(int(i) + 1, hard[f], standard[k], easy[f]);
+        for (Slot& sl : slots) {
+            const size_t i = sl.level;
+            const int n = int(i) + 1;
+            tries[i] += 1;
+            LevelRecord rec = sl.rec;
+            // With no fitting setting the easiest stands in (the last one tried).
+            sl.knob.set(rec, std::max(0, sl.fits));
+            // Easy wins every run Standard wins when the bot follows the harder
+            // difficulties; the classic bot's Easy is not measured here.
+            const Verdict v = judgeLevel(so, n, sl.hard, sl.standard, sl.standard);
             if (v.miss < verdicts[i].miss) {
                 verdicts[i] = v;
-                levels[i] = slots[k].rec;
+                levels[i] = rec;
             }
         }
         std::vector<size_t> still;
@@ -472,57 +618,31 @@ int shipCommand(const std::string& outDir, const EvaluateOptions& o, const ShipO
         std::printf("\n");
         std::fflush(stdout);
     }
-
-    // Within a pack the levels of one board size are put in order of their Standard rate,
-    // easiest first, so the rate falls level by level. A level file holds nothing of its
-    // number but what its pack gives a timed level (the time factor) and the booster gates, so
-    // timed levels and levels 1 to 5 stay where they are and the others move among their
-    // places. Levels never move between packs: the pack rates stay what their targets made.
-    for (int first = 1; first <= total; first += consts.levelNumInPack) {
-        const int last = std::min(total, first + consts.levelNumInPack - 1);
-        const int lastBand = LevelBuilder::bandOf(last).first;
-        for (int band = LevelBuilder::bandOf(first).first; band <= lastBand; ++band) {
-            std::vector<size_t> places;
-            for (int n = first; n <= last; ++n)
-                if (LevelBuilder::bandOf(n).first == band && n >= consts.allowRemoveBallsFromLevel &&
-                    !levels[size_t(n - 1)].hasCond(Consts::stopConds.Time))
-                    places.push_back(size_t(n - 1));
-            std::vector<size_t> order = places;
-            std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t c) {
-                if (verdicts[a].standard != verdicts[c].standard) return verdicts[a].standard > verdicts[c].standard;
-                return verdicts[a].hard > verdicts[c].hard;
-            });
-            std::vector<LevelRecord> recs;
-            std::vector<Verdict> vs;
-            for (size_t i : order) {
-                recs.push_back(levels[i]);
-                vs.push_back(verdicts[i]);
-            }
-            for (size_t k = 0; k < places.size(); ++k) {
-                levels[places[k]] = recs[k];
-                verdicts[places[k]] = vs[k];
-            }
-        }
-    }
     for (int i = 0; i < total; ++i) LevelBuilder::writeLevelFile(outDir, levels[size_t(i)], i + 1);
 
     std::ostringstream notes;
-    notes << "Chosen by `glimmerdew-levels ship` with the clock pinned at " << t0clock
-          << ": every level was played " << so.chooseRuns
-          << " times per difficulty on the seed " << so.chooseSeed
-          << " (Hard twice as often) and made again for its place until it was won at least "
-          << int(std::lround(kHardMin * 100)) << " % of the time on Hard, no difficulty more "
-          << "than one run in 20 below a harder one, and its Standard rate within "
-          << int(std::lround(kWindow * 100)) << " points of its target ("
-          << int(std::lround(kFirstLevel * 100)) << " % at level 1 down to "
-          << int(std::lround(kLastLevel * 100))
-          << " % at level 240); then within each pack the levels of each board size were put "
-             "in order of their Standard rate on those runs, easiest first (timed levels, whose "
-             "limit depends on their pack, and levels 1 to 5, which come before the boosters, "
-             "stay in place). "
-             "The table below is played on other seeds.\n\n";
+    notes << "Chosen by `glimmerdew-levels ship` with the clock pinned at " << t0clock;
+    if (!so.fromDir.empty()) notes << ", starting from the levels then shipped";
+    notes << ": every level was played " << so.chooseRuns << " times on Standard and "
+          << 2 * so.chooseRuns << " times on Hard on the seed " << so.chooseSeed
+          << " and set to the hardest move budget (or, without a move or time limit, the "
+             "highest score target) the generator could have drawn for it at which it was "
+             "still won at least "
+          << int(std::lround(kHardMin * 100)) << " % of the time on Hard and reached its "
+          << "Standard target (" << int(std::lround(so.firstTarget * 100))
+          << " % at level 1 down to " << int(std::lround(so.lastTarget * 100))
+          << " % at level 240, and no more than " << int(std::lround(kWindow * 100))
+          << " points above it); a level that fitted at no setting was made again for its "
+             "place. ";
+    if (!so.keep.empty()) {
+        notes << "Kept as they were:";
+        for (int n : so.keep) notes << " " << n;
+        notes << ". ";
+    }
+    notes << "The table below is played on other seeds.\n\n";
     int remade = 0, missed = 0;
     for (int i = 0; i < total; ++i) {
+        if (kept(size_t(i))) continue;
         remade += tries[size_t(i)] > 1;
         missed += !verdicts[size_t(i)].ok;
     }
@@ -530,7 +650,7 @@ int shipCommand(const std::string& outDir, const EvaluateOptions& o, const ShipO
     if (missed > 0) {
         notes << "; " << missed << " levels never fitted and keep their nearest miss:";
         for (int i = 0; i < total; ++i)
-            if (!verdicts[size_t(i)].ok) notes << " " << i + 1;
+            if (!kept(size_t(i)) && !verdicts[size_t(i)].ok) notes << " " << i + 1;
     }
     notes << ".\n";
     std::printf("%d levels made again, %d never fitted\n", remade, missed);

@@ -39,13 +39,18 @@ std::string evaluationMarkdown(const std::vector<LevelRecord>& levels,
                                const std::vector<std::vector<BotSummary>>& results,
                                const EvaluateOptions& o, const std::string& notes);
 
-// Writes the table to `outFile` and the plot beside it (the same name ending in ".svg").
+// Writes the table to `outFile` and the plot beside it (the same name ending in ".svg"),
+// with `notes` (how the levels were made, say) above the tables.
 int evaluateCommand(const std::string& levelsDir, const std::string& outFile,
-                    const EvaluateOptions& o);
+                    const EvaluateOptions& o, const std::string& notes = "");
 
 struct ShipOptions {
     uint64_t chooseSeed = kShipSeed;  // seed of the runs that choose levels
     int chooseRuns = 20;
     int rounds = 60;  // rounds of candidates at most
+    double firstTarget = 0.97, lastTarget = 0.55;  // Standard rates sought at levels 1 and 240
+    double minutes = 0;  // no round is begun after this long (0: no bound)
+    std::string fromDir;  // start from the level files here instead of generating them
+    std::vector<int> keep;  // level numbers left as they are in `fromDir`
 };
 int shipCommand(const std::string& outDir, const EvaluateOptions& o, const ShipOptions& s);

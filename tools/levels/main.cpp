@@ -3,15 +3,17 @@
 //   glimmerdew-levels single N BAND POS OUT [--time T]
 //   glimmerdew-levels check RESOURCE_DIR OUT [--best FILE]
 //   glimmerdew-levels evaluate LEVELS_DIR OUT.md [--runs N] [--threads N] [--seed S] [--seconds S]
-//                     [--diffs 1,2,3] [--bot classic] [--boosters R,A]
+//                     [--diffs 1,2,3] [--bot classic] [--boosters R,A] [--notes FILE]
 //   glimmerdew-levels ship OUT [--time T] [--runs N] [--threads N] [--seed S] [--choose-seed S]
-//                     [--choose-runs N] [--rounds N]
+//                     [--choose-runs N] [--rounds N] [--minutes M] [--targets FIRST,LAST] [--from LEVELS_DIR [--keep N,M]]
 // evaluate writes OUT.md and the plot OUT.svg beside it.
 // --time pins the clock the generator seeds itself from, so a run can be repeated exactly.
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -46,9 +48,9 @@ int usage() {
                  "       glimmerdew-levels single N BAND POS OUT [--time T]\n"
                  "       glimmerdew-levels check RESOURCE_DIR OUT [--best FILE]\n"
                  "       glimmerdew-levels evaluate LEVELS_DIR OUT.md [--runs N] [--threads N]"
-                 " [--seed S] [--seconds S] [--diffs 1,2,3] [--bot classic] [--boosters R,A]\n"
+                  " [--seed S] [--seconds S] [--diffs 1,2,3] [--bot classic] [--boosters R,A] [--notes FILE]\n"
                  "       glimmerdew-levels ship OUT [--time T] [--runs N] [--threads N] [--seed S]"
-                 " [--choose-seed S] [--choose-runs N] [--rounds N]\n");
+                  " [--choose-seed S] [--choose-runs N] [--rounds N] [--minutes M] [--targets FIRST,LAST] [--from LEVELS_DIR [--keep N,M]]\n");
     return 2;
 }
 
@@ -130,7 +132,17 @@ int main(int argc, char** argv) {
     }
     if (cmd == "evaluate" && a.pos.size() == 3) {
         EvaluateOptions o = evaluateOptionsFrom(a.opt);
-        return evaluateCommand(a.pos[1], a.pos[2], o);
+        std::string notes;
+        if (a.opt.count("notes")) {
+            auto text = pf::Storage::readFile(a.opt.at("notes"));
+            if (!text) {
+                std::fprintf(stderr, "cannot read %s\n", a.opt.at("notes").c_str());
+                return 1;
+            }
+            notes = *text;
+            if (!notes.empty() && notes.back() != '\n') notes += '\n';
+        }
+        return evaluateCommand(a.pos[1], a.pos[2], o, notes);
     }
     if (cmd == "ship" && a.pos.size() == 2) {
         EvaluateOptions o = evaluateOptionsFrom(a.opt);
@@ -139,6 +151,22 @@ int main(int argc, char** argv) {
         if (a.opt.count("choose-seed") && toInt(a.opt.at("choose-seed"), v)) so.chooseSeed = uint64_t(v);
         if (a.opt.count("choose-runs") && toInt(a.opt.at("choose-runs"), v)) so.chooseRuns = std::max(1, int(v));
         if (a.opt.count("rounds") && toInt(a.opt.at("rounds"), v)) so.rounds = std::max(1, int(v));
+        if (a.opt.count("minutes")) so.minutes = std::max(0.0, std::atof(a.opt.at("minutes").c_str()));
+        if (a.opt.count("targets")) {
+            // "FIRST,LAST": the Standard rates sought at the first and the last level.
+            const std::string& t = a.opt.at("targets");
+            const size_t comma = t.find(',');
+            if (comma == std::string::npos) return usage();
+            so.firstTarget = std::clamp(std::atof(t.c_str()), 0.0, 1.0);
+            so.lastTarget = std::clamp(std::atof(t.c_str() + comma + 1), 0.0, 1.0);
+        }
+        if (a.opt.count("from")) so.fromDir = a.opt.at("from");
+        if (a.opt.count("keep")) {
+            std::stringstream ss(a.opt.at("keep"));
+            std::string part;
+            while (std::getline(ss, part, ','))
+                if (toInt(part, v) && v >= 1) so.keep.push_back(int(v));
+        }
         return shipCommand(a.pos[1], o, so);
     }
     return usage();

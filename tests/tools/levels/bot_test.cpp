@@ -74,3 +74,48 @@ TEST(Bot, KeepsItsBoostersWhenAMoveWinsWithout) {
     EXPECT_TRUE(r.won);
     EXPECT_EQ(r.removesUsed, 0);
 }
+
+TEST(Bot, ARunWonOnAHarderDifficultyIsWonOnEveryEasierOne) {
+    // Generated levels of the first bands, each played on the same run seeds on all three
+    // difficulties: the board and its refills do not depend on the difficulty, and the bot
+    // plays an easier one as it played the harder ones while those could go on.
+    pf::setWallClockOverride(1714000000);
+    LevelBuilder builder({"", ""});
+    const struct {
+        int n, band, pos;
+    } places[] = {{4, 1, 4}, {12, 2, 2}, {40, 2, 30}};
+    int onlyEasier = 0, wonOnHard = 0;
+    for (const auto& p : places) {
+        LevelRecord file = builder.runSingle(p.n, p.band, p.pos);
+        // Tight limits, so that a harder difficulty loses runs an easier one wins.
+        file.steps = std::max(1, file.steps * 2 / 3);
+        file.minScore = file.minScore * 3 / 2;
+        std::vector<LevelRecord> play;
+        for (int d = 1; d <= 3; ++d) {
+            pf::Random images(uint64_t(p.n));
+            play.push_back(LevelBuilder::completeLevel(file, 1, p.n, d, LevelBuilder::kDefaultResFrames, images));
+        }
+        for (uint64_t seed = 1; seed <= 8; ++seed) {
+            const std::string at = "level " + std::to_string(p.n) + " seed " + std::to_string(seed);
+            std::vector<BotRun> alone;
+            for (int d = 1; d <= 3; ++d) alone.push_back(botPlay(play[size_t(d - 1)], d, seed));
+            EXPECT_TRUE(!alone[0].won || alone[1].won) << at;
+            EXPECT_TRUE(!alone[1].won || alone[2].won) << at;
+            wonOnHard += alone[0].won;
+            onlyEasier += alone[2].won && !alone[0].won;
+            // One run on Easy holds the run of each difficulty as it plays alone: the
+            // evaluation plays each level once for all three.
+            const std::vector<BotRun> all = botPlayAll(play[2], 3, seed);
+            ASSERT_EQ(all.size(), 3u);
+            for (size_t d = 0; d < 3; ++d) {
+                EXPECT_EQ(all[d].won, alone[d].won) << at << " difficulty " << d + 1;
+                EXPECT_EQ(all[d].moves, alone[d].moves) << at << " difficulty " << d + 1;
+                EXPECT_EQ(all[d].score, alone[d].score) << at << " difficulty " << d + 1;
+            }
+        }
+    }
+    pf::setWallClockOverride(std::nullopt);
+    // Not empty: some runs are won on Hard, and the easier limits win some that Hard loses.
+    EXPECT_GT(wonOnHard, 0) << onlyEasier;
+    EXPECT_GT(onlyEasier, 0) << wonOnHard;
+}
