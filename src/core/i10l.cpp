@@ -243,6 +243,27 @@ const char* const kEnglish = R"json({
     "game11": {"title": "Puddle Jump", "desc": "Hop from puddle to puddle and splash the whole town clean."}
   },
 
+  "tooltips": {
+    "cart": "Shop",
+    "rateus": "Tell us what you think",
+    "settings": "Settings",
+    "cup": "Leaderboards",
+    "orbelwickIcon": "More games",
+    "back": "Back",
+    "erase": "Close",
+    "about": "About",
+    "musicOn": "Music is on",
+    "musicOff": "Music is off",
+    "sfxOn": "Sounds are on",
+    "sfxOff": "Sounds are off",
+    "goL": "Next level",
+    "backL": "Play again",
+    "smash": "Remove a candy",
+    "moreballs": "Add a candy of your choice",
+    "timeIcon": "More time",
+    "stepIcon": "More moves"
+  },
+
   "MailTitle": "Feedback for ",
   "problemDesc": "Please describe the problem you met:",
   "AppVersion": "App version: ",

@@ -9,6 +9,7 @@
 #include "core/music.h"
 #include "play/hud.h"
 #include "ui/utils.h"
+#include "ui/focus.h"
 
 namespace {
 
@@ -150,6 +151,7 @@ GameStoreView::Row GameStoreView::buildRow(int index, const Item& item, float y)
 
     pf::DisplayObject* target = row.group.get();
     row.group->setTouchListener([this, target, index](const pf::TouchEvent& e) { return onTouch(*target, e, index); });
+    ui::makeFocusable(row.group);
     return row;
 }
 

@@ -14,6 +14,7 @@
 #include "play/particleEffect.h"
 #include "state/user.h"
 #include "ui/utils.h"
+#include "ui/focus.h"
 
 namespace globalBoost {
 
@@ -277,6 +278,7 @@ GlobalBoostMeterPtr New(pf::Group& parent, GameScene* scene, float barSize, floa
         if (e.phase == pf::TouchPhase::Ended) explain(m);
         return true;
     });
+    ui::makeFocusable(meter);
     return meter;
 }
 

@@ -67,8 +67,9 @@ void printHelp(const AppHooks& hooks, const char* argv0) {
         "                      (to measure what that saves)\n"
         "  --frame-report FILE at exit, write JSON of the update, draw and frame times\n"
         "  --startup-report FILE  at exit, write JSON of the start-up times and peak memory\n\n"
-        "Script commands: wait MS, tap X Y, drag X1 Y1 X2 Y2 MS, wheel X Y NOTCHES, key NAME, suspend,\n"
-        "resume, screenshot FILE, dump FILE|-, expect scene NAME, quit; # starts a comment.\n"
+        "Script commands: wait MS, tap X Y, drag X1 Y1 X2 Y2 MS, wheel X Y NOTCHES, move X Y (the\n"
+        "pointer, no button held), key NAME, suspend, resume, screenshot FILE, dump FILE|-,\n"
+        "expect scene NAME, quit; # starts a comment.\n"
         "key NAME takes modifiers before the name: key shift+tab, key ctrl+alt+x.\n"
         "waitweb MS steps frames until no web request has been pending for a few frames, for at\n"
         "most MS of real time (the network keeps real time, the virtual clock does not).\n");
@@ -230,6 +231,8 @@ public:
             drag(float(n[0]), float(n[1]), float(n[2]), float(n[3]), n[4]);
         } else if (c.name == "wheel") {
             m_rt.injectWheel(float(n[0]), float(n[1]), float(n[2]));
+        } else if (c.name == "move") {
+            m_rt.injectPointer(float(n[0]), float(n[1]));
         } else if (c.name == "key") {
             KeyEvent e = keyOf(c.text);
             e.phase = KeyPhase::Down;

@@ -262,6 +262,7 @@ Runtime::~Runtime() {
     m_sheets.clear();
     closeFonts();
     saveWindowPlace();
+    if (m_handCursor) SDL_FreeCursor(m_handCursor);
     m_renderer.reset();
     if (TTF_WasInit()) TTF_Quit();
     if (!m_def.headless) SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_TIMER);

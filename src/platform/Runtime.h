@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -21,6 +22,7 @@
 #include "platform/WindowPlace.h"
 
 union SDL_Event;
+struct SDL_Cursor;
 
 namespace pf {
 
@@ -183,6 +185,22 @@ public:
     ListenerId addStepper(std::function<void(double dtMs)> fn, FrameNeed needsFrames = nullptr);
     void removeStepper(ListenerId id);
 
+    // The pointer's moves while no button is held (hover). Listeners only look: each one hears
+    // every move.
+    ListenerId addPointerListener(std::function<void(const PointerEvent&)> fn);
+    void removePointerListener(ListenerId id);
+    // Where the pointer is while it is over the window; nothing before it came or after it left.
+    std::optional<Vec2> pointer() const { return m_pointer; }
+    // Every touch before it is dispatched; watchers only look.
+    ListenerId addTouchWatcher(std::function<void(const TouchEvent&)> fn);
+    void removeTouchWatcher(ListenerId id);
+    // The object a touch beginning at `p` reaches first (captures aside): the topmost one with a
+    // touch listener, or a group of it holding the topmost picture. Null when none listens there.
+    DisplayPtr touchTargetAt(Vec2 p) const;
+    // The shape of the mouse pointer over the window; headless it is only remembered.
+    void setCursor(Cursor c);
+    Cursor cursor() const { return m_cursor; }
+
     // Capture: all later events of this touch go to `obj` (null releases it).
     void setFocus(DisplayObject* obj, int64_t touchId);
     DisplayObject* focus(int64_t touchId) const;
@@ -195,6 +213,7 @@ public:
     void injectKey(const std::string& keyName, KeyPhase phase, bool alt = false);
     // A key with all its modifiers (Shift+Tab, Ctrl+...).
     void injectKey(const KeyEvent& e);
+    void injectPointer(float x, float y, bool inside = true);
     void injectWheel(float x, float y, float dy);
     void injectSystem(SystemEvent e);
 
@@ -327,6 +346,11 @@ private:
     Listeners<std::function<void(SystemEvent)>> m_system_l;
     Listeners<std::function<bool(const TouchEvent&)>> m_globalTouch;
     Listeners<std::function<bool(const WheelEvent&)>> m_wheel;
+    Listeners<std::function<void(const PointerEvent&)>> m_pointerListeners;
+    Listeners<std::function<void(const TouchEvent&)>> m_touchWatchers;
+    std::optional<Vec2> m_pointer;
+    Cursor m_cursor = Cursor::Arrow;
+    SDL_Cursor* m_handCursor = nullptr;
     ListenerId m_nextListener = 1;
     std::function<bool(const std::string&)> m_onError;
 

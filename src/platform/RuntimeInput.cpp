@@ -85,6 +85,9 @@ void Runtime::handleSdlEvent(const SDL_Event& ev) {
         case SDL_WINDOWEVENT_SHOWN:
             if (m_suspended) injectSystem(SystemEvent::Resume);
             break;
+        case SDL_WINDOWEVENT_LEAVE:
+            if (m_pointer) injectPointer(m_pointer->x, m_pointer->y, false);
+            break;
         case SDL_WINDOWEVENT_EXPOSED:
             // What another window left on this one is painted over in full. Frozen frames are
             // not stepped, so that happens here.
@@ -117,7 +120,12 @@ void Runtime::handleSdlEvent(const SDL_Event& ev) {
         }
         break;
     case SDL_MOUSEMOTION:
-        if (ev.motion.which == SDL_TOUCH_MOUSEID || !m_mouseDown) break;
+        if (ev.motion.which == SDL_TOUCH_MOUSEID) break;
+        if (!m_mouseDown) {
+            const Vec2 p = toContent(float(ev.motion.x), float(ev.motion.y));
+            injectPointer(p.x, p.y);
+            break;
+        }
         {
             const Vec2 p = toContent(float(ev.motion.x), float(ev.motion.y));
             injectTouch(TouchPhase::Moved, p.x, p.y, 0);
@@ -129,6 +137,8 @@ void Runtime::handleSdlEvent(const SDL_Event& ev) {
         {
             const Vec2 p = toContent(float(ev.button.x), float(ev.button.y));
             injectTouch(TouchPhase::Ended, p.x, p.y, 0);
+            // The pointer rests where the button came up: what lies there is hovered now.
+            injectPointer(p.x, p.y);
         }
         break;
     case SDL_MOUSEWHEEL: {
@@ -203,6 +213,55 @@ void Runtime::releaseFocus(const DisplayObject* obj) {
     });
 }
 
+ListenerId Runtime::addPointerListener(std::function<void(const PointerEvent&)> fn) {
+    m_pointerListeners.items.emplace_back(m_nextListener, std::move(fn));
+    return m_nextListener++;
+}
+void Runtime::removePointerListener(ListenerId id) { m_pointerListeners.remove(id); }
+
+ListenerId Runtime::addTouchWatcher(std::function<void(const TouchEvent&)> fn) {
+    m_touchWatchers.items.emplace_back(m_nextListener, std::move(fn));
+    return m_nextListener++;
+}
+void Runtime::removeTouchWatcher(ListenerId id) { m_touchWatchers.remove(id); }
+
+DisplayPtr Runtime::touchTargetAt(Vec2 p) const {
+    std::vector<DisplayPtr> hits;
+    collectHits(*m_root, p, hits);
+    // The same walk as a touch: each hit, then the groups holding it.
+    for (const auto& h : hits) {
+        for (DisplayObject* o = h.get(); o; o = o->parent()) {
+            if (!o->isAlive()) break;
+            if (o->hasTouchListener()) return o->shared_from_this();
+        }
+    }
+    return nullptr;
+}
+
+void Runtime::setCursor(Cursor c) {
+    if (c == m_cursor) return;
+    m_cursor = c;
+    if (m_def.headless || !m_renderer || !m_renderer->window()) return;
+    if (c == Cursor::Hand) {
+        if (!m_handCursor) m_handCursor = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_HAND);
+        if (m_handCursor) SDL_SetCursor(m_handCursor);
+    } else {
+        SDL_SetCursor(SDL_GetDefaultCursor());
+    }
+}
+
+void Runtime::injectPointer(float x, float y, bool inside) {
+    if (inside) m_pointer = Vec2{x, y};
+    else m_pointer.reset();
+    PointerEvent e;
+    e.x = x;
+    e.y = y;
+    e.inside = inside;
+    e.time = m_now;
+    for (auto& [id, fn] : m_pointerListeners.snapshot())
+        if (m_pointerListeners.has(id)) runGuarded([&] { fn(e); });
+}
+
 void Runtime::injectTouch(TouchPhase phase, float x, float y, int64_t id) {
     m_frameRequested = true;
     if (!m_multitouch && phase == TouchPhase::Began) {
@@ -220,6 +279,8 @@ void Runtime::injectTouch(TouchPhase phase, float x, float y, int64_t id) {
     auto it = m_touchStart.find(id);
     e.xStart = it != m_touchStart.end() ? it->second.first : x;
     e.yStart = it != m_touchStart.end() ? it->second.second : y;
+    for (auto& [wid, fn] : m_touchWatchers.snapshot())
+        if (m_touchWatchers.has(wid)) runGuarded([&] { fn(e); });
     dispatchTouch(e);
     if (phase == TouchPhase::Ended || phase == TouchPhase::Cancelled) {
         m_touchStart.erase(id);

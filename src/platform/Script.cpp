@@ -34,6 +34,7 @@ constexpr NumberCommand kNumberCommands[] = {
     {"tap", 2, false, "tap wants X Y"},
     {"drag", 5, true, "drag wants X1 Y1 X2 Y2 MS"},
     {"wheel", 3, false, "wheel wants X Y NOTCHES"},
+    {"move", 2, false, "move wants X Y"},
 };
 
 }  // namespace

@@ -8,11 +8,11 @@
 namespace pf {
 
 struct ScriptCommand {
-    // "wait", "waitweb", "tap", "drag", "wheel", "key", "suspend", "resume", "quit",
+    // "wait", "waitweb", "tap", "drag", "wheel", "move", "key", "suspend", "resume", "quit",
     // "expect", "screenshot", "dump"; for a line the engine does not know, its first word.
     std::string name;
     // The numbers of wait (MS), waitweb (MS), tap (X Y), drag (X1 Y1 X2 Y2 MS), wheel
-    // (X Y NOTCHES), all finite; times are never below 0.
+    // (X Y NOTCHES), move (X Y), all finite; times are never below 0.
     std::vector<double> numbers;
     // The key name, the scene name of expect, the file of screenshot and dump.
     std::string text;

@@ -25,6 +25,17 @@ struct WheelEvent {
     double time = 0;     // ms of runtime clock
 };
 
+// The mouse moving over the window with no button held, in content units; `inside` is false
+// once it has left the window.
+struct PointerEvent {
+    float x = 0, y = 0;
+    bool inside = true;
+    double time = 0;  // ms of runtime clock
+};
+
+// The shapes of the mouse pointer.
+enum class Cursor { Arrow, Hand };
+
 enum class KeyPhase { Down, Up };
 
 struct KeyEvent {

@@ -21,6 +21,7 @@
 #include "ui/sceneFlow.h"
 #include "ui/ui.h"
 #include "ui/utils.h"
+#include "ui/focus.h"
 
 namespace scene1Boosters {
 
@@ -187,6 +188,7 @@ pf::GroupPtr newAddCandyFrame() {
     blocker->isVisible = false;
     blocker->isHitTestable = true;
     blocker->setTouchListener([](const pf::TouchEvent&) { return true; });
+    ui::holdFocus(popup);
 
     auto picture = assetLoader.NewImageRect("popup", 1, kPopupWidth, kPopupHeight);
     popup->insert(picture);
@@ -274,6 +276,7 @@ void addCandyChoices(Scene1& scene, pf::Group& popup, const std::shared_ptr<bool
             s.addChosenCandy(kind, refillKind);
         });
         candy->setTouchListener(candyTouch(candy.get(), settled, std::move(choose)));
+        ui::makeFocusable(candy);
     }
 }
 

@@ -11,6 +11,7 @@
 #include "state/character.h"
 #include "ui/sceneFlow.h"
 #include "ui/utils.h"
+#include "ui/focus.h"
 
 namespace {
 
@@ -172,6 +173,7 @@ void RoomPage::buildHud() {
             onBookmark();
         return true;
     });
+    ui::makeFocusable(bookmark);
 }
 
 // 80 % of the tab shows at the edge it sits on: the right edge while the overlay is closed,

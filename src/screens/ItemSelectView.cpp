@@ -9,6 +9,7 @@
 #include "core/music.h"
 #include "platform/Runtime.h"
 #include "state/character.h"
+#include "ui/focus.h"
 
 namespace {
 
@@ -59,6 +60,7 @@ LevelButtonPtr ItemSelectView::makeButton(int i, int pack) {
     if (b->open) {
         LevelButton* raw = b.get();
         b->setTouchListener([this, raw](const pf::TouchEvent& e) { return onButtonTouch(*raw, e); });
+        ui::makeFocusable(b);
     } else {
         b->alpha = kDimmedAlpha;
     }

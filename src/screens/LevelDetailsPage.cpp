@@ -14,6 +14,7 @@
 #include "state/user.h"
 #include "ui/sceneFlow.h"
 #include "ui/utils.h"
+#include "ui/focus.h"
 
 namespace {
 
@@ -228,6 +229,7 @@ void LevelDetailsPage::buildGoals() {
         }
         return true;
     });
+    ui::makeFocusable(panel);
 }
 
 void LevelDetailsPage::enter(const pf::SceneParams&) {

@@ -15,6 +15,7 @@
 #include "state/user.h"
 #include "ui/sceneFlow.h"
 #include "ui/utils.h"
+#include "ui/focus.h"
 
 namespace {
 
@@ -125,6 +126,7 @@ void Menu::addTitleAndGift(pf::Group& v) {
     titleGroup->x = centreX();
     titleGroup->y = float(AppState.sceneY) + title->height() / 2 + 100;
     titleGroup->setTouchListener([this](const pf::TouchEvent& e) { return focusTouch(*titleGroup, e, &Menu::play); });
+    ui::makeFocusable(titleGroup);
 
     gift = assetLoader.NewImage("gift");
     v.insert(gift);
@@ -133,6 +135,7 @@ void Menu::addTitleAndGift(pf::Group& v) {
     gift->y = feedbackButton->y - 12;
     gift->isVisible = !AppState.isFirstTime;
     gift->setTouchListener([this](const pf::TouchEvent& e) { return focusTouch(*gift, e, &Menu::openRoom); });
+    ui::makeFocusable(gift);
 }
 
 // Two sparkles, on more games and on feedback, twinkling out of step.

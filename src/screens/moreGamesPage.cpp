@@ -12,6 +12,7 @@
 #include "platform/Services.h"
 #include "ui/sceneFlow.h"
 #include "ui/utils.h"
+#include "ui/focus.h"
 
 namespace {
 
@@ -43,6 +44,7 @@ MoreGamesPage::GamePage MoreGamesPage::buildPage(const OtherGame& game, int n) {
     p.touchArea->isVisible = false;
     p.touchArea->isHitTestable = true;
     p.touchArea->setTouchListener([this, n](const pf::TouchEvent& e) { return onPageTouch(n, e); });
+    ui::makeFocusable(p.touchArea);
 
     const pf::Json texts = i10l.getRecordItem("moreGames", game.key);
     auto text = [&](const char* member) {

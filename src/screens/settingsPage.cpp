@@ -7,6 +7,7 @@
 #include "state/character.h"
 #include "ui/sceneFlow.h"
 #include "ui/utils.h"
+#include "ui/focus.h"
 
 namespace {
 
@@ -82,6 +83,7 @@ void SettingsPage::create(const pf::SceneParams&) {
     hit->isHitTestable = true;
     diffRow->y = r;
     diffRow->setTouchListener([this](const pf::TouchEvent& e) { return onDiffTouch(e); });
+    ui::makeFocusable(diffRow);
 
     numbersBox = ui::newDefaultCheckBoxButton("showNumbers", AppState.showNumbers,
                                               [this](const pf::TouchEvent&) { AppState.showNumbers = numbersBox->State(); });

@@ -10,6 +10,7 @@
 #include "state/character.h"
 #include "ui/sceneFlow.h"
 #include "ui/utils.h"
+#include "ui/focus.h"
 
 namespace {
 
@@ -100,6 +101,7 @@ PackRow SizeSelectPage::buildRow(int i, const std::string& name) {
 
     if (row.open) {
         row.group->setTouchListener([this, i](const pf::TouchEvent& e) { return onRowTouch(i, e); });
+        ui::makeFocusable(row.group);
     } else {
         row.group->alpha = kDimmedAlpha;
     }

@@ -1,5 +1,6 @@
 #include "ui/ui.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "core/assetLoader.h"
@@ -7,11 +8,13 @@
 #include "core/i10l.h"
 #include "core/music.h"
 #include "platform/Runtime.h"
+#include "ui/focus.h"
 
 namespace {
 
 constexpr float kDisabledAlpha = 0.6f;
 constexpr float kDefaultFontSize = 12;
+constexpr float kHoverLift = 3;
 
 pf::Color toColor(const Rgba& c) {
     return {float(c[0]), float(c[1]), float(c[2]), float(c[3])};
@@ -131,8 +134,21 @@ private:
         if (def.x) w->x = *def.x;
         if (def.y) w->y = *def.y;
         w->id = def.id;
+        ui::makeFocusable(w);
     }
 };
+
+// Pressed sinks the icon and caption by one unit; hovered raises everything a little.
+float Button::partsShift() const {
+    if (m_pressed) return 1;
+    return m_hovered && m_enabled ? -kHoverLift : 0;
+}
+
+void Button::setHovered(bool hovered) {
+    if (hovered == m_hovered) return;
+    m_hovered = hovered;
+    showPressed(m_pressed);
+}
 
 void Button::showPressed(bool pressed) {
     m_pressed = pressed;
@@ -140,7 +156,9 @@ void Button::showPressed(bool pressed) {
         m_pressedImage->isVisible = pressed;
         m_normal->isVisible = !pressed;
     }
-    const float dy = pressed ? 1.f : 0.f;
+    const float dy = partsShift();
+    const float lift = std::min(dy, 0.f);
+    if (m_normal->y != lift) m_normal->y = lift;
     if (m_overlay) {
         m_overlay->x = m_overlayRest.x;
         m_overlay->y = m_overlayRest.y + dy;
@@ -186,6 +204,8 @@ void Button::Enable(bool enabled) {
         showPressed(false);
         if (m_touch) setFocus(nullptr, *m_touch);
         m_touch.reset();
+    } else if (m_hovered) {
+        showPressed(m_pressed);
     }
 }
 
@@ -201,7 +221,7 @@ void Button::setText(const std::string& text) {
     m_text = pf::newText(td);
     layoutCaption();
     if (!m_enabled) m_text->alpha = kDisabledAlpha;
-    if (m_pressed) m_text->y += 1;
+    m_text->y += partsShift();
 }
 
 void Button::layoutCaption() {

@@ -78,6 +78,10 @@ public:
     bool isEnabled() const { return m_enabled; }
     void setText(const std::string& text);
     bool isPressed() const { return m_pressed; }
+    // Under the pointer: the pictures, icon and caption stand slightly raised (not while pressed
+    // or disabled).
+    void setHovered(bool hovered);
+    bool isHovered() const { return m_hovered; }
 
     const std::shared_ptr<pf::Image>& normalImage() const { return m_normal; }
     const std::shared_ptr<pf::Image>& pressedImage() const { return m_pressedImage; }
@@ -88,6 +92,7 @@ private:
     friend class ButtonBuilder;
     bool onTouch(const pf::TouchEvent& e);
     void showPressed(bool pressed);
+    float partsShift() const;
     void layoutCaption();
 
     std::shared_ptr<pf::Image> m_normal, m_pressedImage, m_overlay;
@@ -99,6 +104,7 @@ private:
     bool m_textOnBottom = false;
     bool m_enabled = true;
     bool m_pressed = false;
+    bool m_hovered = false;
     std::optional<int64_t> m_touch;  // the touch that owns the button
 };
 using ButtonPtr = std::shared_ptr<Button>;

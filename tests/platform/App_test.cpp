@@ -122,6 +122,19 @@ TEST_F(ScriptTest, KeyCommandsCarryTheirModifiers) {
     }
 }
 
+TEST_F(ScriptTest, MoveIsThePointerWithNoButtonHeld) {
+    static std::vector<PointerEvent> moves;
+    moves.clear();
+    hooks.start = [](Runtime& r) { r.addPointerListener([](const PointerEvent& e) { moves.push_back(e); }); };
+    EXPECT_EQ(run(script("move.txt", "wait 20\nmove 300 200\n")), 0);
+    ASSERT_EQ(moves.size(), 1u);
+    EXPECT_EQ(moves[0].x, 300);
+    EXPECT_EQ(moves[0].y, 200);
+    EXPECT_TRUE(moves[0].inside);
+    EXPECT_DOUBLE_EQ(moves[0].time, 20);
+    EXPECT_NE(run(script("badmove.txt", "move 1\n")), 0);
+}
+
 TEST_F(ScriptTest, UnknownCommandsAndReportedErrorsFailTheRun) {
     std::string seen;
     hooks.command = [&](const std::string& line, std::string&) { seen = line; return line == "autoplay"; };

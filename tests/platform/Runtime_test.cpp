@@ -306,6 +306,46 @@ TEST(RuntimeWindow, SheetsFollowTheWindowsScaleAcrossTheHighResolutionLine) {
     std::filesystem::remove_all(res);
 }
 
+TEST(RuntimeWindow, TheMouseWithNoButtonHeldIsThePointer) {
+    RuntimeDef d = test::headlessDef();
+    d.headless = false;
+    Runtime runtime{d};
+    if (!runtime.renderer()) GTEST_SKIP() << "no window on this video driver";
+    std::vector<std::string> seen;
+    runtime.addPointerListener([&](const PointerEvent& e) { seen.push_back(e.inside ? "move" : "left"); });
+    runtime.addTouchWatcher([&](const TouchEvent& e) {
+        seen.push_back(e.phase == TouchPhase::Began ? "down" : e.phase == TouchPhase::Ended ? "up" : "drag");
+    });
+    auto push = [](Uint32 type) {
+        SDL_Event ev{};
+        ev.type = type;
+        if (type == SDL_MOUSEMOTION) ev.motion.x = ev.motion.y = 100;
+        else ev.button.button = SDL_BUTTON_LEFT;
+        SDL_PushEvent(&ev);
+    };
+    for (Uint32 type : {SDL_MOUSEMOTION, SDL_MOUSEBUTTONDOWN, SDL_MOUSEMOTION, SDL_MOUSEBUTTONUP}) push(type);
+    runtime.step(16);
+    EXPECT_EQ(seen, (std::vector<std::string>{"move", "down", "drag", "up", "move"}))
+        << "a drag is a touch, not a hover; the pointer rests where the button came up";
+    EXPECT_TRUE(runtime.pointer());
+}
+
+TEST(RuntimeTest, TheTouchTargetIsTheTopmostListenerOrTheGroupAroundThePicture) {
+    Runtime runtime{test::headlessDef()};
+    auto button = newGroup(&runtime.stage());
+    newRect(100, 100, 50, 50, button.get());
+    button->setTouchListener([](const TouchEvent&) { return true; });
+    EXPECT_EQ(runtime.touchTargetAt({100, 100}), button);
+    EXPECT_EQ(runtime.touchTargetAt({300, 300}), nullptr);
+    auto decoration = newRect(100, 100, 20, 20, &runtime.stage());
+    EXPECT_EQ(runtime.touchTargetAt({100, 100}), button) << "a picture that takes no touch is passed through";
+    auto cover = newRect(100, 100, 200, 200, &runtime.stage());
+    cover->isVisible = false;
+    cover->isHitTestable = true;
+    cover->setTouchListener([](const TouchEvent&) { return true; });
+    EXPECT_EQ(runtime.touchTargetAt({100, 100}), cover);
+}
+
 TEST(RuntimeTest, FoldersAreMadeAndSeedIsApplied) {
     RuntimeDef d = test::headlessDef();
     d.seed = 42;
