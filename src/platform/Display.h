@@ -192,6 +192,8 @@ public:
     float width() const override { return m_w; }
     float height() const override { return m_h; }
     void setSize(float w, float h) override { m_w = w; m_h = h; }
+    float cornerRadius() const { return m_radius; }
+    void setCornerRadius(float r) { m_radius = r; }
     void setStrokeColor(Color c) { m_stroke = c; }
     void setStrokeColor(float r, float g, float b, float a = 1) { m_stroke = {r, g, b, a}; }
     Color strokeColor() const { return m_stroke; }

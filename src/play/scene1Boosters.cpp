@@ -188,7 +188,6 @@ pf::GroupPtr newAddCandyFrame() {
     blocker->isVisible = false;
     blocker->isHitTestable = true;
     blocker->setTouchListener([](const pf::TouchEvent&) { return true; });
-    ui::holdFocus(popup);
 
     auto picture = assetLoader.NewImageRect("popup", 1, kPopupWidth, kPopupHeight);
     popup->insert(picture);

@@ -22,8 +22,9 @@ namespace {
 
 using WeakObj = std::weak_ptr<pf::DisplayObject>;
 
-constexpr float kRingPad = 7;       // the ring stands this far outside the object's box
+constexpr float kRingPad = 5;  // the ring stands this far outside the object's box
 constexpr float kRingRadius = 18;
+constexpr float kRingRoundness = 0.32f;  // corner radius over the smaller side
 constexpr float kTipGap = 10;       // between the object and its tooltip
 constexpr float kTipFontSize = 22;
 constexpr float kTipPadX = 18, kTipPadY = 10;
@@ -147,18 +148,22 @@ void dropGoneTargets() {
 
 // --- the ring
 
+// The bands of the ring, outermost first; each is a rounded outline `grow` units larger than the
+// ring's box, drawn inside its edge: a soft glow, a shadow, the warm gold band and a glossy line
+// on its inner edge, as the buttons are drawn.
+struct Band {
+    float grow, width, dy;
+    pf::Color color;
+};
+constexpr Band kBands[] = {
+    {10, 9, 0, {1.00f, 0.80f, 0.25f, 0.35f}},
+    {0, 7, 3, {0.30f, 0.10f, 0.02f, 0.35f}},
+    {0, 6, 0, {1.00f, 0.74f, 0.12f, 1.00f}},
+    {-8, 2, 0, {1.00f, 0.97f, 0.82f, 0.95f}},
+};
+
 void styleRing(pf::Group& ring) {
-    // A soft shadow, the warm gold band and a glossy inner line, as the buttons are drawn.
-    struct Band {
-        float width, dy;
-        pf::Color color;
-    };
-    const Band bands[] = {
-        {7, 3, {0.30f, 0.12f, 0.02f, 0.30f}},
-        {5, 0, {1.00f, 0.72f, 0.10f, 1.00f}},
-        {2, -1, {1.00f, 0.97f, 0.80f, 0.90f}},
-    };
-    for (const Band& band : bands) {
+    for (const Band& band : kBands) {
         auto s = pf::newRoundedRect(0, band.dy, 10, 10, kRingRadius, &ring);
         s->setFillColor(0, 0, 0, 0);
         s->setStrokeColor(band.color);
@@ -195,14 +200,24 @@ void drawRing(pf::Runtime& rt) {
     const float w = b.width() + 2 * kRingPad, h = b.height() + 2 * kRingPad;
     if (ring.x != c.x) ring.x = c.x;
     if (ring.y != c.y) ring.y = c.y;
-    for (const auto& band : ring.children())
-        if (band->width() != w || band->height() != h) band->setSize(w, h);
+    const auto& shapes = ring.children();
+    for (size_t i = 0; i < shapes.size() && i < std::size(kBands); ++i) {
+        auto* shape = static_cast<pf::Shape*>(shapes[i].get());
+        const float bw = w + kBands[i].grow, bh = h + kBands[i].grow;
+        // Rounded as the game's buttons are, whatever the size.
+        if (shape->width() != bw || shape->height() != bh) {
+            shape->setSize(bw, bh);
+            shape->setCornerRadius(std::min(bw, bh) * kRingRoundness);
+        }
+    }
     if (!ring.isVisible) ring.isVisible = true;
     keepOnTop(rt, s.ring);
 }
 
-// Puts the ring back on something reachable when what it was on went away or was covered:
-// the object it left for a popup, else the first in reading order.
+// Puts the ring back on something reachable when what it was on was covered or went away: a
+// popup that covers it takes the ring to its first object and gives it back when it closes; a
+// page that went away leaves the ring waiting for the next key on the new page (which starts at
+// the first object), so Enter never presses what the player has not seen the ring on.
 void settleFocus(pf::Runtime& rt) {
     State& s = st();
     if (!s.ringShown) return;
@@ -214,8 +229,12 @@ void settleFocus(pf::Runtime& rt) {
         s.before.reset();
         return;
     }
+    if (!current || !current->isAlive()) {
+        s.focus.reset();
+        return;
+    }
+    s.before = current;
     const auto order = focusOrder();
-    if (current && current->isAlive() && !order.empty()) s.before = current;
     s.focus = order.empty() ? WeakObj{} : WeakObj{order.front()};
 }
 

@@ -211,6 +211,20 @@ TEST_F(FocusRing, KeysWithoutTheRingPressNothingAndATouchHidesIt) {
     EXPECT_TRUE(pressed.empty());
 }
 
+TEST_F(FocusRing, WhenItsPageGoesTheRingWaitsForAKeyOnTheNextOne) {
+    auto old = button("old", 300, 300);
+    key("tab");
+    old->removeSelf();
+    auto back = button("back", 100, 100);
+    auto next = button("next", 600, 300);
+    env.rt->advance(20);
+    EXPECT_EQ(ui::focused(), nullptr);
+    key("enter");
+    EXPECT_TRUE(pressed.empty()) << "nothing the player has not seen the ring on";
+    key("tab");
+    EXPECT_EQ(focusedId(), "back");
+}
+
 TEST_F(FocusRing, ABoxKeepsTheRingAndGivesItBackWhenItCloses) {
     auto page = button("page", 300, 100);
     auto other = button("other", 600, 100);
