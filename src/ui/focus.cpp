@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <limits>
 #include <memory>
 #include <optional>
@@ -43,12 +44,13 @@ struct State {
         pf::Vec2 at;
     };
     std::optional<Press> press;
-    pf::GroupPtr ring;
+    // The stage owns the drawings; they go with the tree they are in.
+    std::weak_ptr<pf::Group> ring;
     WeakObj hover;
     WeakObj tipSubject;
     double tipSince = 0;
     bool tipDismissed = false;
-    pf::GroupPtr tip;
+    std::weak_ptr<pf::Group> tip;
 };
 
 State& st() {
@@ -171,30 +173,40 @@ void styleRing(pf::Group& ring) {
     }
 }
 
-pf::Group& ringOn(pf::Runtime& rt) {
+pf::GroupPtr ringOn(pf::Runtime& rt) {
     State& s = st();
-    if (!s.ring || !s.ring->isAlive()) {
-        s.ring = pf::newGroup(&rt.stage());
-        s.ring->name = "focusRing";
-        styleRing(*s.ring);
+    auto ring = s.ring.lock();
+    if (!ring || !ring->isAlive()) {
+        ring = pf::newGroup(&rt.stage());
+        ring->name = "focusRing";
+        styleRing(*ring);
+        s.ring = ring;
     }
-    return *s.ring;
+    return ring;
 }
 
-// The ring above everything on the stage (popups are added above the scenes as they open).
-void keepOnTop(pf::Runtime& rt, const pf::DisplayPtr& obj) {
+// The ring, then the tooltip, above everything on the stage (popups are added above the scenes
+// as they open); moved only when something came above them, so a still ring changes nothing.
+void keepOnTop(pf::Runtime& rt) {
+    std::vector<pf::DisplayPtr> top;
+    for (const auto& weak : {st().ring, st().tip})
+        if (auto g = weak.lock(); g && g->isAlive()) top.push_back(g);
     const auto& kids = rt.stage().children();
-    if (!kids.empty() && kids.back() != obj) obj->toFront();
+    const bool inPlace = kids.size() >= top.size() &&
+                         std::equal(top.begin(), top.end(), kids.end() - static_cast<std::ptrdiff_t>(top.size()));
+    if (!inPlace)
+        for (const auto& g : top) g->toFront();
 }
 
 void drawRing(pf::Runtime& rt) {
     State& s = st();
     auto target = s.ringShown ? s.focus.lock() : nullptr;
     if (!target) {
-        if (s.ring && s.ring->isVisible) s.ring->isVisible = false;
+        if (auto ring = s.ring.lock(); ring && ring->isVisible) ring->isVisible = false;
         return;
     }
-    pf::Group& ring = ringOn(rt);
+    const pf::GroupPtr ringPtr = ringOn(rt);
+    pf::Group& ring = *ringPtr;
     const pf::Bounds b = target->contentBounds();
     const pf::Vec2 c = centreOf(b);
     const float w = b.width() + 2 * kRingPad, h = b.height() + 2 * kRingPad;
@@ -211,7 +223,7 @@ void drawRing(pf::Runtime& rt) {
         }
     }
     if (!ring.isVisible) ring.isVisible = true;
-    keepOnTop(rt, s.ring);
+    keepOnTop(rt);
 }
 
 // Puts the ring back on something reachable when what it was on was covered or went away: a
@@ -243,7 +255,7 @@ void hideRing() {
     s.ringShown = false;
     s.focus.reset();
     s.before.reset();
-    if (s.ring) s.ring->isVisible = false;
+    if (auto ring = s.ring.lock()) ring->isVisible = false;
 }
 
 // --- moving the ring
@@ -337,7 +349,7 @@ bool pressKey(pf::Runtime& rt, const pf::KeyEvent& e) {
 
 void hideTip() {
     State& s = st();
-    if (s.tip) s.tip->removeSelf();
+    if (auto tip = s.tip.lock()) tip->removeSelf();
     s.tip.reset();
 }
 
@@ -351,8 +363,9 @@ std::string tipText(const pf::DisplayPtr& obj) {
 void showTip(pf::Runtime& rt, const pf::DisplayPtr& subject, const std::string& text) {
     State& s = st();
     hideTip();
-    s.tip = pf::newGroup(&rt.stage());
-    s.tip->name = "tooltip";
+    auto tip = pf::newGroup(&rt.stage());
+    tip->name = "tooltip";
+    s.tip = tip;
     pf::TextDef td;
     td.text = text;
     td.font = consts.fontName;
@@ -361,15 +374,15 @@ void showTip(pf::Runtime& rt, const pf::DisplayPtr& subject, const std::string& 
     td.color = {float(tc[0]), float(tc[1]), float(tc[2]), 1};
     auto label = pf::newText(td);
     const float w = label->width() + 2 * kTipPadX, h = label->height() + 2 * kTipPadY;
-    auto shadow = pf::newRoundedRect(0, 3, w, h, h / 2, s.tip.get());
+    auto shadow = pf::newRoundedRect(0, 3, w, h, h / 2, tip.get());
     shadow->setFillColor(0.30f, 0.12f, 0.02f, 0.28f);
-    auto bubble = pf::newRoundedRect(0, 0, w, h, h / 2, s.tip.get());
+    auto bubble = pf::newRoundedRect(0, 0, w, h, h / 2, tip.get());
     bubble->setFillColor(1.0f, 0.96f, 0.84f, 0.97f);
     bubble->setStrokeColor(0.85f, 0.55f, 0.12f, 1);
     bubble->strokeWidth = 2.5f;
-    auto gloss = pf::newRoundedRect(0, -h / 4, w - h / 2, h / 3, h / 6, s.tip.get());
+    auto gloss = pf::newRoundedRect(0, -h / 4, w - h / 2, h / 3, h / 6, tip.get());
     gloss->setFillColor(1, 1, 1, 0.45f);
-    s.tip->insert(label);
+    tip->insert(label);
 
     // Below the object, or above it near the bottom; always wholly on screen.
     const pf::Bounds b = subject->contentBounds();
@@ -377,8 +390,8 @@ void showTip(pf::Runtime& rt, const pf::DisplayPtr& subject, const std::string& 
     float y = b.yMax + kTipGap + h / 2;
     if (y + h / 2 > m.sceneY + m.screenH) y = b.yMin - kTipGap - h / 2;
     const float x = std::clamp(centreOf(b).x, m.sceneX + w / 2 + 4, m.sceneX + m.screenW - w / 2 - 4);
-    s.tip->x = x;
-    s.tip->y = y;
+    tip->x = x;
+    tip->y = y;
 }
 
 // The focusable object a touch at the pointer would reach, if any.
@@ -419,8 +432,13 @@ void updateTip(pf::Runtime& rt) {
         hideTip();
     }
     if (!subject || s.tipDismissed) return;
-    if (!s.tip && rt.now() - s.tipSince >= kTooltipDelayMs) showTip(rt, subject, tipText(subject));
-    if (s.tip) keepOnTop(rt, s.tip);
+    auto tip = s.tip.lock();
+    if (tip && !tip->isAlive()) tip.reset();
+    if (!tip && rt.now() - s.tipSince >= kTooltipDelayMs) {
+        showTip(rt, subject, tipText(subject));
+        tip = s.tip.lock();
+    }
+    if (tip) keepOnTop(rt);
 }
 
 void onFrame(pf::Runtime& rt) {
@@ -497,7 +515,7 @@ pf::DisplayPtr focused() {
 }
 
 pf::GroupPtr focusRing() {
-    return st().ring;
+    return st().ring.lock();
 }
 
 pf::DisplayPtr hovered() {
@@ -505,7 +523,8 @@ pf::DisplayPtr hovered() {
 }
 
 pf::GroupPtr tooltip() {
-    return st().tip;
+    auto tip = st().tip.lock();
+    return tip && tip->isAlive() ? tip : nullptr;
 }
 
 bool routeKey(const pf::KeyEvent& e) {
