@@ -174,6 +174,12 @@ bool MoreGamesPage::onPageTouch(int n, const pf::TouchEvent& e) {
     return true;
 }
 
+bool MoreGamesPage::onKeyboard(const pf::KeyEvent& e) {
+    if (e.keyName != "left" && e.keyName != "right") return false;
+    if (e.phase == pf::KeyPhase::Down && !m_wayOut.leaving()) showPage(page + (e.keyName == "right" ? 1 : -1));
+    return true;
+}
+
 void MoreGamesPage::openStorePage(int n) {
     const OtherGame& game = pages[size_t(n - 1)].game;
     music.playEventSound("buttonSelect");

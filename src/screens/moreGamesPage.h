@@ -28,6 +28,8 @@ public:
     void create(const pf::SceneParams& params) override;
     void enter(const pf::SceneParams& params) override;
     std::optional<pf::Json> dumpState() const override;
+    // Left and right turn the pages as swipes do, for the keyboard.
+    bool onKeyboard(const pf::KeyEvent& e) override;
 
     pf::GroupPtr strip, dots;
     std::vector<GamePage> pages;

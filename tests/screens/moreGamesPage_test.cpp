@@ -110,6 +110,28 @@ TEST_F(MoreGamesPageTest, SwipesPastEitherEndChangeNothing) {
     EXPECT_EQ(p->page, int(n) - 1) << "the way back is open";
 }
 
+TEST_F(MoreGamesPageTest, LeftAndRightTurnThePagesAsSwipesDoAndStopAtTheEnds) {
+    auto* p = openStrip();
+    const size_t n = p->pages.size();
+    auto key = [this](const char* name) {
+        rt->injectKey(name, pf::KeyPhase::Down);
+        rt->injectKey(name, pf::KeyPhase::Up);
+        rt->advance(600);
+    };
+    key("left");
+    EXPECT_EQ(p->page, 1);
+    EXPECT_EQ(draws(), 0) << "nothing before the first";
+    key("right");
+    EXPECT_EQ(p->page, 2);
+    EXPECT_FLOAT_EQ(p->strip->x, AppState.sceneX + 20 - float(AppState.screenW));
+    EXPECT_EQ(lit(p), litOnly(2, n));
+    for (size_t i = 2; i <= n; ++i) key("right");
+    EXPECT_EQ(p->page, int(n));
+    key("left");
+    EXPECT_EQ(p->page, int(n) - 1);
+    EXPECT_TRUE(links->opened.empty());
+}
+
 TEST_F(MoreGamesPageTest, BackLeavesOnceAndATapWhileLeavingOpensNothing) {
     using sidepagesenv::CountingPage;
     rt->scenes().registerScene(consts.MenuScreenName, [] { return std::make_unique<CountingPage>(); });
