@@ -441,6 +441,13 @@ void updateTip(pf::Runtime& rt) {
     if (tip) keepOnTop(rt);
 }
 
+// A tooltip subject is waiting out its delay.
+bool tipPending() {
+    const State& s = st();
+    auto tip = s.tip.lock();
+    return !s.tipSubject.expired() && !s.tipDismissed && !(tip && tip->isAlive());
+}
+
 void onFrame(pf::Runtime& rt) {
     dropGoneTargets();
     setHover(rt, underPointer(rt));
@@ -465,9 +472,13 @@ void ensure() {
     s = State{};
     s.stage = rt->stagePtr();
     rt->addKeyListener([](const pf::KeyEvent& e) { return routeKey(e); });
-    rt->addFrameListener([](double) {
-        if (pf::Runtime* r = pf::Runtime::current()) onFrame(*r);
-    });
+    // The ring and the hover follow what the frames move; by themselves they only wait for a
+    // tooltip to come due, so a still page lets the frames stop.
+    rt->addFrameListener(
+        [](double) {
+            if (pf::Runtime* r = pf::Runtime::current()) onFrame(*r);
+        },
+        [] { return tipPending(); });
     rt->addPointerListener([](const pf::PointerEvent&) {
         if (pf::Runtime* r = pf::Runtime::current()) {
             setHover(*r, underPointer(*r));

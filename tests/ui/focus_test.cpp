@@ -332,6 +332,23 @@ TEST_F(FocusRing, AnIconButtonShowsItsTooltipAfterARest) {
     EXPECT_EQ(ui::tooltip(), nullptr) << "until the pointer comes to it again";
 }
 
+TEST_F(FocusRing, OnAStillPageOnlyATooltipComingDueKeepsTheFramesGoing) {
+    auto back = ui::newImageButton("back", [] {});
+    back->x = 200;
+    back->y = 200;
+    auto play = button("play", 600, 200);
+    key("tab");
+    env.rt->injectPointer(600, 200);
+    env.rt->advance(100);
+    EXPECT_GT(env.rt->msToNextFrame(), 0) << "the ring and the hover alone let the loop sleep";
+    env.rt->injectPointer(200, 200);
+    env.rt->advance(100);
+    EXPECT_EQ(env.rt->msToNextFrame(), 0) << "the tooltip's rest is counted in frames";
+    env.rt->advance(ui::kTooltipDelayMs);
+    ASSERT_NE(ui::tooltip(), nullptr);
+    EXPECT_GT(env.rt->msToNextFrame(), 0);
+}
+
 TEST_F(FocusRing, TheRingShowsTheTooltipOfAnIconButtonToo) {
     auto back = ui::newImageButton("back", [] {});
     back->x = 200;
