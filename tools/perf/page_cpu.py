@@ -1,10 +1,11 @@
 #!/usr/bin/env python3
 """CPU cost of pages held still, in a real window: the game's own CPU time over 30 s per page.
 
-Usage: page_cpu.py RUNS GAME [GAME...]   (DISPLAY must name a running X server)
+Usage: page_cpu.py RUNS GAME [GAME...]
 
 Each game binary (e.g. this build and a baseline build) is run RUNS times, all games of a round at
-once, through tools/perf/pages.txt: the menu with its drifting hearts, the level select after its rows
+once, each in an X server of its own (a window that loses the focus to another pauses the game),
+through tools/perf/pages.txt: the menu with its drifting hearts, the level select after its rows
 came, the level details after the panel. The process's CPU time (all threads, from /proc) and its
 event thread's alone are read at the edges of each page's window and given as % of one core;
 medians of the runs are printed side by side.
@@ -29,10 +30,31 @@ def cpu_seconds(stat_path):
     return (int(fields[11]) + int(fields[12])) / TICK  # utime + stime
 
 
+def free_display():
+    for n in range(140, 240):
+        if not os.path.exists(f"/tmp/.X11-unix/X{n}") and not os.path.exists(f"/tmp/.X{n}-lock"):
+            return n
+    raise RuntimeError("no free X display number")
+
+
+def start_x():
+    n = free_display()
+    server = subprocess.Popen(["Xvfb", f":{n}", "-screen", "0", "1280x800x24", "-nolisten", "tcp"],
+                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    for _ in range(100):
+        if os.path.exists(f"/tmp/.X11-unix/X{n}"):
+            break
+        time.sleep(0.05)
+    return server, f":{n}"
+
+
 def one_round(games, datas):
     """Runs the games at once (CPU time is each process's own) and returns {game: {page: (all, main)}}."""
+    servers = [start_x() for _ in games]
     procs = [subprocess.Popen([g, "--data-dir", d, "--script", SCRIPT],
-                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL) for g, d in zip(games, datas)]
+                              env=dict(os.environ, DISPLAY=x[1]),
+                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+             for g, d, x in zip(games, datas, servers)]
     began = time.monotonic()
     out = {g: {} for g in games}
     try:
@@ -61,6 +83,9 @@ def one_round(games, datas):
             except subprocess.TimeoutExpired:
                 p.kill()
                 p.wait()
+        for server, _ in servers:
+            server.terminate()
+            server.wait()
     return out
 
 
