@@ -16,11 +16,11 @@ import tempfile
 
 
 class Game:
-    def __init__(self, binary, data_dir):
+    def __init__(self, binary, data_dir, options=()):
         env = dict(os.environ, SDL_VIDEODRIVER="dummy", SDL_AUDIODRIVER="dummy")
         env.pop("GLIMMERDEW_FACEBOOK", None)
         self.proc = subprocess.Popen(
-            [binary, "--headless", "--script", "-", "--data-dir", data_dir],
+            [binary, "--headless", "--script", "-", "--data-dir", data_dir] + list(options),
             stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True, env=env)
 
     def cmd(self, line):
