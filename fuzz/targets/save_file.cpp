@@ -48,9 +48,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     DBManager.saveGame();
     auto again = pf::Storage::readJson(path);
     fuzz::check(again && again->is_object(), "the save written after a second load does not read back");
-    // Every launch counts one play more; nothing else may change.
+    // Every launch counts one play more, and each launch here credits an hour away, which may
+    // regrow lives and move their countdown: nothing else may change.
     pf::Json expected = *saved;
     expected["userPlayCount"] = expected.value("userPlayCount", 0) + 1;
+    for (const char* lifeBox : {"characterLives", "characterTimeToLife"}) {
+        expected.erase(lifeBox);
+        again->erase(lifeBox);
+    }
     if (*again != expected) {
         std::fprintf(stderr, "first save:  %s\nsecond save: %s\n", saved->dump().c_str(), again->dump().c_str());
         fuzz::fault("a second load and save changed the file");
