@@ -259,7 +259,7 @@ void Runtime::injectPointer(float x, float y, bool inside) {
     e.inside = inside;
     e.time = m_now;
     for (auto& [id, fn] : m_pointerListeners.snapshot())
-        if (m_pointerListeners.has(id)) runGuarded([&] { fn(e); });
+        if (m_pointerListeners.has(id)) runGuarded([&e, &listener = fn] { listener(e); });
 }
 
 void Runtime::injectTouch(TouchPhase phase, float x, float y, int64_t id) {
@@ -280,7 +280,7 @@ void Runtime::injectTouch(TouchPhase phase, float x, float y, int64_t id) {
     e.xStart = it != m_touchStart.end() ? it->second.first : x;
     e.yStart = it != m_touchStart.end() ? it->second.second : y;
     for (auto& [wid, fn] : m_touchWatchers.snapshot())
-        if (m_touchWatchers.has(wid)) runGuarded([&] { fn(e); });
+        if (m_touchWatchers.has(wid)) runGuarded([&e, &watcher = fn] { watcher(e); });
     dispatchTouch(e);
     if (phase == TouchPhase::Ended || phase == TouchPhase::Cancelled) {
         m_touchStart.erase(id);
