@@ -34,14 +34,7 @@ void prepareGame(pf::Runtime& rt) {
     const std::string settings = rt.storage().path("res/settings.json", pf::Folder::Resource);
     if (pf::Storage::exists(settings)) consts.loadSettingsFile(settings);
     i10l.useLanguage(consts.currentLanguage);
-    AppState = AppStateRecord();
-    const pf::ScreenMetrics& m = rt.metrics();
-    AppState.screenW = m.screenW;
-    AppState.screenH = m.screenH;
-    AppState.sceneX = m.sceneX;
-    AppState.sceneY = m.sceneY;
-    AppState.maxContentX = pf::kContentWidth - m.sceneX;
-    AppState.maxContentY = pf::kContentHeight - m.sceneY;
+    resetAppState(rt);
     consts.setScreenSize(AppState.screenW, AppState.screenH);
     music.reset();
     music.init();
