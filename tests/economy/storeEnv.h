@@ -24,8 +24,7 @@
 #include "state/DBManager.h"
 #include "state/character.h"
 #include "state/user.h"
-#include "support/freshSave.h"
-#include "support/headlessWorld.h"
+#include "support/builtGame.h"
 #include "ui/GameScene.h"
 #include "ui/sceneFlow.h"
 
@@ -38,32 +37,14 @@ public:
     void overlayEnded(const std::string&) override { overlayShowing = false; }
 };
 
-class StoreTest : public ::testing::Test, protected support::HeadlessWorld {
+class StoreTest : public ::testing::Test, protected support::BuiltGame {
 protected:
-    pf::FakeAlerts* alerts = nullptr;
-    pf::FakeAnalytics* analytics = nullptr;
     pf::FakePurchases* store = nullptr;
 
     void SetUp() override {
-        const std::filesystem::path res = GD_TEST_RESOURCE_DIR;
-        if (!std::filesystem::exists(res / "assets.json")) GTEST_SKIP() << "the resource folder is not built";
-        open("gd_store_");
-        pf::RuntimeDef def = runtimeDef();
-        def.resourceDir = res.string();
-        start(def);
-        AppState.appStart = false;
-        assetLoader.loadTable(rt->resourcePath("assets.json"));
-        music.reset();
-        music.init();
-        support::freshSave(saveFile());
-
-        pf::services().reset();
-        auto a = std::make_unique<pf::FakeAlerts>();
-        alerts = a.get();
-        pf::services().setAlerts(std::move(a));
-        auto an = std::make_unique<pf::FakeAnalytics>();
-        analytics = an.get();
-        pf::services().setAnalytics(std::move(an));
+        if (!support::resourcesBuilt()) GTEST_SKIP() << "the resource folder is not built";
+        startBuilt("gd_store_");
+        fakeServices();
         auto p = std::make_unique<pf::FakePurchases>();
         store = p.get();
         pf::services().setPurchases(std::move(p));
@@ -80,10 +61,7 @@ protected:
     void TearDown() override {
         if (!rt) return;
         specialOffers.reset();
-        rt->scenes().removeAll();
-        AppState.hud.reset();
-        pf::services().reset();
-        close();
+        stopBuilt();
     }
 
     // The store as start-up leaves it: initialised with the (fake) service.
@@ -110,10 +88,6 @@ protected:
         std::vector<std::string> names;
         for (const auto& e : analytics->events) names.push_back(e.name);
         return names;
-    }
-    void tapCentre(const pf::DisplayObject& o) {
-        const pf::Bounds b = o.contentBounds();
-        tap((b.xMin + b.xMax) / 2, (b.yMin + b.yMax) / 2);
     }
 
 private:

@@ -23,8 +23,7 @@
 #include "state/DBManager.h"
 #include "state/character.h"
 #include "state/user.h"
-#include "support/freshSave.h"
-#include "support/headlessWorld.h"
+#include "support/builtGame.h"
 #include "ui/GameScene.h"
 #include "ui/sceneFlow.h"
 #include "ui/utils.h"
@@ -36,28 +35,17 @@ public:
     void enter(const pf::SceneParams&) override { setCurrentScene(this); }
 };
 
-class RoomTest : public ::testing::Test, protected support::HeadlessWorld {
+class RoomTest : public ::testing::Test, protected support::BuiltGame {
 protected:
     pf::FakePurchases* store = nullptr;
 
     void SetUp() override {
-        const std::filesystem::path res = GD_TEST_RESOURCE_DIR;
-        if (!std::filesystem::exists(res / "assets.json")) GTEST_SKIP() << "the resource folder is not built";
-        open("gd_room_");
-        pf::RuntimeDef def = runtimeDef();
-        def.resourceDir = res.string();
-        start(def);
-        AppState.appStart = false;
-        assetLoader.loadTable(rt->resourcePath("assets.json"));
+        if (!support::resourcesBuilt()) GTEST_SKIP() << "the resource folder is not built";
+        startBuilt("gd_room_");
         registerBitmapFonts();
-        music.reset();
-        music.init();
-        support::freshSave(saveFile());
         DBManager.attach(AppState, &AppState.debug);
         DBManager.loadGame();
-        pf::services().reset();
-        pf::services().setAlerts(std::make_unique<pf::FakeAlerts>());
-        pf::services().setAnalytics(std::make_unique<pf::FakeAnalytics>());
+        fakeServices();
         auto p = std::make_unique<pf::FakePurchases>();
         store = p.get();
         pf::services().setPurchases(std::move(p));
@@ -71,12 +59,7 @@ protected:
         go("plain");
     }
 
-    void TearDown() override {
-        if (!rt) return;
-        rt->scenes().removeAll();
-        pf::services().reset();
-        close();
-    }
+    void TearDown() override { stopBuilt(); }
 
     // The room without its tutorial, curtains open and shelf out (unless told otherwise).
     RoomPage* openRoom(bool shelfOut = true) {
@@ -100,14 +83,6 @@ protected:
         r.name = name;
         character.addToy(r);
     }
-    static pf::Vec2 centre(const pf::DisplayObject& o) {
-        const pf::Bounds b = o.contentBounds();
-        return {(b.xMin + b.xMax) / 2, (b.yMin + b.yMax) / 2};
-    }
-    void tapOn(const pf::DisplayObject& o) {
-        const pf::Vec2 c = centre(o);
-        tap(c.x, c.y);
-    }
     void drag(pf::Vec2 from, pf::Vec2 to, int steps = 6, int64_t id = 0) {
         rt->injectTouch(pf::TouchPhase::Began, from.x, from.y, id);
         for (int i = 1; i <= steps; ++i) {
@@ -121,7 +96,7 @@ protected:
     RoomToyPtr buyAndLand(RoomPage* r, const std::string& key) {
         ToyCard* c = r->card(key);
         if (!c) return nullptr;
-        tapOn(*c->getItButton);
+        tapCentre(*c->getItButton);
         for (int i = 0; i < 300 && r->busy; ++i) rt->advance(16);
         return r->toys.empty() ? nullptr : r->toys.back();
     }

@@ -76,7 +76,7 @@ TEST_F(RoomTest, ABoughtToyFallsFromItsCardOntoTheFloorLineAndIsRecordedThere) {
     RoomPage* r = openRoom();
     ToyCard* c = r->card("candy2");
     const pf::Vec2 cardToy = c->toy->localToContent({0, 0});
-    tapOn(*c->getItButton);
+    tapCentre(*c->getItButton);
     ASSERT_EQ(r->toys.size(), 1u);
     RoomToyPtr toy = r->toys[0];
     EXPECT_TRUE(toy->dropping);
@@ -282,7 +282,7 @@ TEST_F(RoomTest, TheShopFromTheRoomChangesTheCoinsOnlyByTheCoinsBought) {
         auto* shop = dynamic_cast<GameStoreView*>(rt->scenes().overlay());
         ASSERT_TRUE(shop);
         for (const auto& row : shop->rows)
-            if (row.key == c.key) tapOn(*row.bar);
+            if (row.key == c.key) tapCentre(*row.bar);
         pf::Transaction t;
         t.state = "purchased";
         t.productIdentifier = gameStore.storeId(c.key);

@@ -44,7 +44,7 @@ TEST_F(RoomTutorialTest, RunsItsNineStepsWithBothWaitsThenIsSavedAsSeen) {
     EXPECT_TRUE(r->toys.empty());
     EXPECT_EQ(scene(), consts.roomPageScreenName);
 
-    tapOn(*r->bookmark);
+    tapCentre(*r->bookmark);
     EXPECT_FALSE(t->waitingForTab);
     EXPECT_FALSE(t->hand->isVisible);
     EXPECT_TRUE(r->curtainsOpen);

@@ -31,8 +31,7 @@
 #include "state/DBManager.h"
 #include "state/character.h"
 #include "state/user.h"
-#include "support/freshSave.h"
-#include "support/headlessWorld.h"
+#include "support/builtGame.h"
 #include "ui/GameScene.h"
 #include "ui/sceneFlow.h"
 #include "ui/utils.h"
@@ -57,35 +56,15 @@ public:
     void enter(const pf::SceneParams&) override { setCurrentScene(this); }
 };
 
-class ScreensTest : public ::testing::Test, protected support::HeadlessWorld {
+class ScreensTest : public ::testing::Test, protected support::BuiltGame {
 protected:
-    pf::FakeAlerts* alerts = nullptr;
     pf::FakePurchases* purchases = nullptr;
-    pf::FakeAnalytics* analytics = nullptr;
 
     void SetUp() override {
-        const std::filesystem::path res = GD_TEST_RESOURCE_DIR;
-        if (!std::filesystem::exists(res / "assets.json") || !std::filesystem::exists(res / "res/levels/L1.json"))
-            GTEST_SKIP() << "the resource folder is not built";
-        open("gd_screens_");
-        pf::RuntimeDef def = runtimeDef();
-        def.resourceDir = res.string();
-        start(def);
-        AppState.appStart = false;
-        assetLoader.loadTable(rt->resourcePath("assets.json"));
+        if (!support::resourcesBuilt({"res/levels/L1.json"})) GTEST_SKIP() << "the resource folder is not built";
+        startBuilt("gd_screens_");
         registerBitmapFonts();
-        music.reset();
-        music.init();
-
-        support::freshSave(saveFile());
-
-        pf::services().reset();
-        auto a = std::make_unique<pf::FakeAlerts>();
-        alerts = a.get();
-        pf::services().setAlerts(std::move(a));
-        auto an = std::make_unique<pf::FakeAnalytics>();
-        analytics = an.get();
-        pf::services().setAnalytics(std::move(an));
+        fakeServices();
         pf::services().setGameNetwork(std::make_unique<pf::FakeGameNetwork>());
         startupSteps() = {};
         LevelEnd::popupShowing = false;
@@ -104,22 +83,15 @@ protected:
 
     void TearDown() override {
         if (!rt) return;
-        rt->scenes().removeAll();
-        AppState.hud.reset();
+        stopBuilt();
         LevelEnd::popupShowing = false;
         startupSteps() = {};
-        pf::services().reset();
-        close();
     }
 
     std::string scene() const { return rt->scenes().currentSceneName(); }
     template <class T>
     T* page() const {
         return dynamic_cast<T*>(rt->scenes().currentScene());
-    }
-    void tapCentre(const pf::DisplayObject& o) {
-        const pf::Bounds b = o.contentBounds();
-        tap((b.xMin + b.xMax) / 2, (b.yMin + b.yMax) / 2);
     }
     // The store of the platform's fakes, initiated as start-up initiates it: purchases go
     // through gameStore to it and wait for storeAnswers.
