@@ -27,33 +27,9 @@ using Booster = Scene1::Booster;
 // take (1, 3), and nothing can ever match, whatever the random kinds.
 const std::vector<std::string> kBoard = {"1#.", "###", ".##"};
 
-class BoostersTest : public ::testing::Test {
+class BoostersTest : public scene1env::BoosterTest {
 protected:
-    Env env;
-    pf::FakePurchases* store = nullptr;
-    pf::FakeAnalytics* analytics = nullptr;
-    Scene1* s = nullptr;
     int sent = 0;
-
-    void SetUp() override {
-        pf::services().reset();
-        auto p = std::make_unique<pf::FakePurchases>();
-        store = p.get();
-        pf::services().setPurchases(std::move(p));
-        auto a = std::make_unique<pf::FakeAnalytics>();
-        analytics = a.get();
-        pf::services().setAnalytics(std::move(a));
-        pf::services().setAlerts(std::make_unique<pf::FakeAlerts>());
-        consts.isSimulator = false;
-        gameStore.reset();
-        DBManager.loadGame();
-        gameStore.init();
-        AppState.hud = Hud::Init();
-    }
-    void TearDown() override {
-        AppState.storeInitiated = false;
-        pf::services().reset();
-    }
 
     Scene1* start(LevelRecord level) {
         // As the level flow does: the last level's scene is gone, the header is cleared.
@@ -92,13 +68,6 @@ protected:
     int offersOpened() const {
         return int(std::count_if(analytics->events.begin(), analytics->events.end(),
                                  [](const auto& e) { return e.name == consts.analyticsEvents.purchaseLoad; }));
-    }
-    std::vector<std::shared_ptr<pf::DisplayObject>> popupCandies() const {
-        std::vector<std::shared_ptr<pf::DisplayObject>> out;
-        if (!s->addBallPopupGrp) return out;
-        for (const auto& c : s->addBallPopupGrp->children())
-            if (c->name.rfind("candy", 0) == 0) out.push_back(c);
-        return out;
     }
     void tapObject(const pf::DisplayObject& o) {
         const pf::Bounds r = o.contentBounds();

@@ -188,43 +188,14 @@ TEST(Scene1Keyboard, KeysThatAreNotTheBoardsGoOn) {
     EXPECT_FALSE(s->cursor.shown);
 }
 
-class KeyboardBoostersTest : public ::testing::Test {
+class KeyboardBoostersTest : public scene1env::BoosterTest {
 protected:
-    Env env;
-    pf::FakePurchases* store = nullptr;
-    Scene1* s = nullptr;
-
-    void SetUp() override {
-        pf::services().reset();
-        auto p = std::make_unique<pf::FakePurchases>();
-        store = p.get();
-        pf::services().setPurchases(std::move(p));
-        pf::services().setAnalytics(std::make_unique<pf::FakeAnalytics>());
-        pf::services().setAlerts(std::make_unique<pf::FakeAlerts>());
-        consts.isSimulator = false;
-        gameStore.reset();
-        DBManager.loadGame();
-        gameStore.init();
-        AppState.hud = Hud::Init();
-    }
-    void TearDown() override {
-        AppState.storeInitiated = false;
-        gameStore.reset();
-        pf::services().reset();
-    }
     Scene1* start(LevelRecord level) {
         AppState.hud->ClearLevelAssets();
         if (level.stepsLimit) AppState.hud->InitLevelSteps(*level.stepsLimit);
         s = env.play(level);
         env.fine(1500);
         return s;
-    }
-    std::vector<pf::DisplayPtr> popupCandies() const {
-        std::vector<pf::DisplayPtr> out;
-        if (!s->addBallPopupGrp) return out;
-        for (const auto& c : s->addBallPopupGrp->children())
-            if (c->name.rfind("candy", 0) == 0) out.push_back(c);
-        return out;
     }
 };
 

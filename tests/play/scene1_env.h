@@ -13,8 +13,14 @@
 #include "core/assetLoader.h"
 #include "core/consts.h"
 #include "core/music.h"
+#include "economy/gameStore.h"
+#include "platform/Alert.h"
+#include "platform/Analytics.h"
 #include "platform/Audio.h"
+#include "platform/Purchases.h"
 #include "platform/Runtime.h"
+#include "platform/Services.h"
+#include "play/hud.h"
 #include "play/scene1.h"
 #include "state/DBManager.h"
 #include "support/freshSave.h"
@@ -116,6 +122,46 @@ public:
     }
 
     bool hasPictures = false;
+};
+
+// The game scene with the boosters' header and the store initiated as start-up initiates it, on
+// the platform's fakes, so that a booster can be bought and the purchase answered.
+class BoosterTest : public ::testing::Test {
+protected:
+    Env env;
+    pf::FakePurchases* store = nullptr;
+    pf::FakeAnalytics* analytics = nullptr;
+    Scene1* s = nullptr;
+
+    void SetUp() override {
+        pf::services().reset();
+        auto p = std::make_unique<pf::FakePurchases>();
+        store = p.get();
+        pf::services().setPurchases(std::move(p));
+        auto a = std::make_unique<pf::FakeAnalytics>();
+        analytics = a.get();
+        pf::services().setAnalytics(std::move(a));
+        pf::services().setAlerts(std::make_unique<pf::FakeAlerts>());
+        consts.isSimulator = false;
+        gameStore.reset();
+        DBManager.loadGame();
+        gameStore.init();
+        AppState.hud = Hud::Init();
+    }
+    void TearDown() override {
+        AppState.storeInitiated = false;
+        gameStore.reset();
+        pf::services().reset();
+    }
+
+    // The candies of the popup that offers one more candy, in their order on it.
+    std::vector<pf::DisplayPtr> popupCandies() const {
+        std::vector<pf::DisplayPtr> out;
+        if (!s->addBallPopupGrp) return out;
+        for (const auto& c : s->addBallPopupGrp->children())
+            if (c->name.rfind("candy", 0) == 0) out.push_back(c);
+        return out;
+    }
 };
 
 }  // namespace scene1env
