@@ -21,6 +21,8 @@ constexpr float kBgAlpha = 0.75f;
 constexpr double kPopInGap = 100;
 constexpr double kDefaultFirstDelay = 100;
 constexpr float kLabelBase = 60;
+constexpr double kStainFadeTime = 300;
+constexpr double kStainFlashLeg = 150;
 
 pf::Color rgb(const Rgb& c, float a = 1) {
     return {float(c[0]), float(c[1]), float(c[2]), a};
@@ -48,6 +50,113 @@ void BoardScene::prepareGrid(int columns, int rowCount) {
     cols = columns;
     rows = rowCount;
     grid.assign(size_t(std::max(0, columns)), std::vector<CellViewPtr>(size_t(std::max(0, rowCount))));
+}
+
+void BoardScene::dropPoint(const PointViewPtr& p) {
+    if (!p) return;
+    points.erase(std::remove(points.begin(), points.end(), p), points.end());
+    p->removeSelf();
+}
+
+void BoardScene::exchangePoints(CellView& a, CellView& b, double ms) {
+    std::swap(a.point, b.point);
+    for (CellView* cell : {&a, &b}) {
+        const PointViewPtr& p = cell->point;
+        if (!p) continue;
+        p->cell = std::static_pointer_cast<CellView>(cell->shared_from_this());
+        p->x0 = cell->data.x;
+        p->y0 = cell->data.y;
+        pf::TweenDef t;
+        t.time = ms;
+        t.x = p->x0;
+        t.y = p->y0;
+        animate(p, t);
+    }
+}
+
+void BoardScene::flyFromQueue(const CellViewPtr& slot, const CellView& to, float scale, pf::Group& layer, float queueY,
+                              double ms, std::function<void(const PointViewPtr&)> arrived) {
+    PointViewPtr flying = slot ? slot->point : nullptr;
+    if (slot) {
+        slot->point.reset();
+        slot->setTouchListener({});
+        slot->isHitTestable = false;
+    }
+    if (!flying) {
+        after(ms, [arrived] { arrived(nullptr); });
+        return;
+    }
+    flying->cell.reset();
+    const float sx = flying->x, sy = flying->y + queueY;
+    layer.insert(flying);
+    flying->x = sx;
+    flying->y = sy;
+    pf::TweenDef t;
+    t.time = ms;
+    t.x = to.data.x;
+    t.y = to.data.y;
+    t.xScale = t.yScale = scale;
+    std::weak_ptr<PointView> weak = flying;
+    t.onComplete = [weak, arrived] { arrived(weak.lock()); };
+    animate(flying, t);
+}
+
+void BoardScene::fadeOutPoint(const PointViewPtr& p, double ms, std::function<void()> then) {
+    p->cell.reset();
+    pf::TweenDef t;
+    t.time = ms;
+    t.alpha = 0;
+    t.xScale = t.yScale = p->origScale * 0.5f;
+    std::weak_ptr<PointView> weak = p;
+    t.onComplete = [this, weak, then] {
+        dropPoint(weak.lock());
+        if (then) then();
+    };
+    animate(p, t);
+}
+
+void BoardScene::clearTaint(CellView& cell) {
+    TaintViewPtr t = std::move(cell.taint);
+    cell.taint.reset();
+    cell.data.taintId.reset();
+    if (!t) return;
+    taints.erase(std::remove(taints.begin(), taints.end(), t), taints.end());
+    pf::TweenDef fade;
+    fade.time = kStainFadeTime;
+    fade.alpha = 0;
+    fade.xScale = fade.yScale = 1;
+    std::weak_ptr<TaintView> weak = t;
+    fade.onComplete = [weak] {
+        if (auto self = weak.lock()) self->removeSelf();
+    };
+    animate(t, fade);
+
+    pf::Group* where = t->parent();
+    if (!where) return;
+    auto flash = assetLoader.NewImage("taintoff");
+    where->insert(flash);
+    flash->x = t->x;
+    flash->y = t->y;
+    flash->xScale = flash->yScale = 0.5f;
+    flash->alpha = 0;
+    std::weak_ptr<pf::Image> weakFlash = flash;
+    pf::TweenDef in;
+    in.time = kStainFlashLeg;
+    in.xScale = in.yScale = 1;
+    in.alpha = 1;
+    in.onComplete = [this, weakFlash] {
+        auto self = weakFlash.lock();
+        if (!self) return;
+        pf::TweenDef out;
+        out.time = kStainFlashLeg;
+        out.xScale = out.yScale = 1.5f;
+        out.alpha = 0;
+        out.onComplete = [weakFlash] {
+            if (auto f = weakFlash.lock()) f->removeSelf();
+        };
+        animate(self, out);
+    };
+    animate(flash, in);
 }
 
 namespace lineDrawer {

@@ -13,6 +13,7 @@
 
 #include "levels/LevelBuilder.h"
 #include "platform/Display.h"
+#include "play/boardModel.h"
 #include "ui/GameScene.h"
 
 struct PointView;
@@ -71,6 +72,28 @@ public:
     CellView* gridCell(int col, int row) const;
     CellViewPtr gridCellPtr(int col, int row) const;
     void prepareGrid(int columns, int rowCount);
+    static CellPos posOf(const CellView& cell) { return {cell.data.col, cell.data.row}; }
+
+    // How a move looks on the board, the same in play and in the tutorial; the rules have
+    // already taken the move when these run.
+
+    // A candy leaves the board and the scene's list for good.
+    void dropPoint(const PointViewPtr& p);
+    // The candies of a and b change cells, taking their cell links with them, and glide over
+    // `ms` to their new cells' centres, where they then rest.
+    void exchangePoints(CellView& a, CellView& b, double ms);
+    // The queue slot's candy leaves it (the slot takes no more touches) and flies over `ms`
+    // from where it shows, the queue column shifted by `queueY`, into `layer` onto the centre
+    // of `to` at `scale`. `arrived` gets it there; when the slot had none, it gets null after
+    // the same time.
+    void flyFromQueue(const CellViewPtr& slot, const CellView& to, float scale, pf::Group& layer, float queueY,
+                      double ms, std::function<void(const PointViewPtr&)> arrived);
+    // A removed candy shrinks to half its size while it fades out over `ms`, then goes; `then`
+    // runs when it has gone.
+    void fadeOutPoint(const PointViewPtr& p, double ms, std::function<void()> then = {});
+    // The cell's stain fades out (back at scale 1) and goes, "taintoff" flashing in its place;
+    // the cell record keeps no stain.
+    void clearTaint(CellView& cell);
 };
 
 using CellTouchHandler = std::function<bool(CellView& cell, const pf::TouchEvent& e)>;

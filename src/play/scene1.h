@@ -119,7 +119,6 @@ public:
     void endAction();
     int removeGroups();
     void removePoints(const std::vector<CellPos>& cells, std::function<void()> onDone = {});
-    void clearTaint(CellView& cell);
     void scoreGroup(int value);
     void clearLevel();
     void finishLevel();
@@ -157,8 +156,6 @@ private:
     void makeQueuePanel();
     void makeScoreBar();
     void makeBoosterButtons();
-    CellPos posOf(const CellView& cell) const { return {cell.data.col, cell.data.row}; }
-    void dropPoint(const PointViewPtr& p);
     void makeKeyboardCursor();
     CursorBoard cursorBoard() const;
     void keySwap(const CursorStep& s);

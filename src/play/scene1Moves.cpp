@@ -22,8 +22,6 @@ constexpr double kRefillDropHeight = 128;
 constexpr double kPlacedFadeDelay = 300;
 constexpr double kFlownRemoveDelay = 300;
 constexpr double kRemoveTime = 300;
-constexpr double kStainFadeTime = 300;
-constexpr double kStainFlashLeg = 150;
 constexpr double kOfferDelay = 100;
 constexpr double kClosingTime = 300;
 constexpr float kKissScale = 1.75f;
@@ -33,12 +31,6 @@ constexpr float kShakeSwing = 12;
 constexpr double kShakeTime = 150;
 
 }  // namespace
-
-void Scene1::dropPoint(const PointViewPtr& p) {
-    if (!p) return;
-    points.erase(std::remove(points.begin(), points.end(), p), points.end());
-    p->removeSelf();
-}
 
 bool Scene1::onCellTouch(CellView& cell, const pf::TouchEvent& e) {
     pf::Runtime& rt = pf::rt();
@@ -111,19 +103,7 @@ bool Scene1::trySwap(CellView& a, float x, float y) {
 
 void Scene1::swapPoints(CellView& a, CellView& b) {
     if (!model->swapPoints(posOf(a), posOf(b))) return;
-    std::swap(a.point, b.point);
-    for (CellView* cell : {&a, &b}) {
-        const PointViewPtr& p = cell->point;
-        if (!p) continue;
-        p->cell = std::static_pointer_cast<CellView>(cell->shared_from_this());
-        p->x0 = cell->data.x;
-        p->y0 = cell->data.y;
-        pf::TweenDef t;
-        t.time = kSwapTime;
-        t.x = p->x0;
-        t.y = p->y0;
-        animate(p, t);
-    }
+    exchangePoints(a, b, kSwapTime);
     music.playEventSound("draw");
     finishStep(StepType::Swap);
 }
@@ -139,32 +119,15 @@ bool Scene1::placeFromQueue(CellView& c) {
     def.silent = true;
     PointViewPtr landed = lineDrawer::drawPoint(c, *this, layer("interactive"), def);
 
-    PointViewPtr flying = q ? q->point : nullptr;
-    if (q) {
-        q->point.reset();
-        q->setTouchListener({});
-        q->isHitTestable = false;
-    }
-    if (flying) {
-        flying->cell.reset();
-        const float sx = flying->x, sy = flying->y + layer("queue").y;
-        layer("interactive").insert(flying);
-        flying->x = sx;
-        flying->y = sy;
-        pf::TweenDef t;
-        t.time = kFlyTime;
-        t.x = c.data.x;
-        t.y = c.data.y;
-        t.xScale = t.yScale = landed->origScale;
-        std::weak_ptr<PointView> weak = flying;
-        t.onComplete = [this, weak] {
-            after(kFlownRemoveDelay, [this, weak] { dropPoint(weak.lock()); });
-            refillFromBuffer();
-        };
-        animate(flying, t);
-    } else {
-        after(kFlyTime, [this] { refillFromBuffer(); });
-    }
+    flyFromQueue(q, c, landed->origScale, layer("interactive"), layer("queue").y, kFlyTime,
+                 [this](const PointViewPtr& flown) {
+                     if (flown) {
+                         // The landed candy has faded in over it by then.
+                         after(kFlownRemoveDelay,
+                               [this, weak = std::weak_ptr<PointView>(flown)] { dropPoint(weak.lock()); });
+                     }
+                     refillFromBuffer();
+                 });
 
     const float queueY = -maxCellWidth * float(model->useQueueIndex() - 1);
     for (const char* name : {"queue", "queueBG"}) {
@@ -250,19 +213,8 @@ void Scene1::removePoints(const std::vector<CellPos>& cells, std::function<void(
         PointViewPtr p = std::move(cell->point);
         cell->point.reset();
         if (p) {
-            p->cell.reset();
             removed.push_back(p);
-            pf::TweenDef t;
-            t.time = kRemoveTime;
-            t.alpha = 0;
-            t.xScale = t.yScale = p->origScale * 0.5f;
-            const bool last = i + 1 == removal.cells.size();
-            std::weak_ptr<PointView> weak = p;
-            t.onComplete = [this, weak, last, onDone] {
-                dropPoint(weak.lock());
-                if (last && onDone) onDone();
-            };
-            animate(p, t);
+            fadeOutPoint(p, kRemoveTime, i + 1 == removal.cells.size() ? onDone : nullptr);
         } else if (i + 1 == removal.cells.size() && onDone) {
             after(kRemoveTime, onDone);
         }
@@ -275,50 +227,6 @@ void Scene1::removePoints(const std::vector<CellPos>& cells, std::function<void(
     consumeEffect::New(removed, removal.value, this);
     if (stainCleared) music.playEventSound("taint");
     scoreGroup(removal.value);
-}
-
-void Scene1::clearTaint(CellView& cell) {
-    TaintViewPtr t = std::move(cell.taint);
-    cell.taint.reset();
-    cell.data.taintId.reset();
-    if (!t) return;
-    taints.erase(std::remove(taints.begin(), taints.end(), t), taints.end());
-    pf::TweenDef fade;
-    fade.time = kStainFadeTime;
-    fade.alpha = 0;
-    fade.xScale = fade.yScale = 1;
-    std::weak_ptr<TaintView> weak = t;
-    fade.onComplete = [weak] {
-        if (auto self = weak.lock()) self->removeSelf();
-    };
-    animate(t, fade);
-
-    pf::Group* where = t->parent();
-    if (!where) return;
-    auto flash = assetLoader.NewImage("taintoff");
-    where->insert(flash);
-    flash->x = t->x;
-    flash->y = t->y;
-    flash->xScale = flash->yScale = 0.5f;
-    flash->alpha = 0;
-    std::weak_ptr<pf::Image> weakFlash = flash;
-    pf::TweenDef in;
-    in.time = kStainFlashLeg;
-    in.xScale = in.yScale = 1;
-    in.alpha = 1;
-    in.onComplete = [this, weakFlash] {
-        auto self = weakFlash.lock();
-        if (!self) return;
-        pf::TweenDef out;
-        out.time = kStainFlashLeg;
-        out.xScale = out.yScale = 1.5f;
-        out.alpha = 0;
-        out.onComplete = [weakFlash] {
-            if (auto f = weakFlash.lock()) f->removeSelf();
-        };
-        animate(self, out);
-    };
-    animate(flash, in);
 }
 
 void Scene1::scoreGroup(int value) {

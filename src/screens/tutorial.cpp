@@ -27,7 +27,6 @@ constexpr float kQueueCountSize = 40;
 constexpr float kPulseScale = 0.8f;
 constexpr float kShakeSwing = 12;
 constexpr double kRemoveTime = 300;
-constexpr double kStainFadeTime = 300;
 
 const char* const kLayerNames[] = {"bg", "gridBG", "backgroundObjs", "interactive", "queue", "queueBG", "fg"};
 
@@ -488,19 +487,7 @@ bool Tutorial::shakePoint(const PointViewPtr& point) {
 
 void Tutorial::swapPoints(CellView& a, CellView& b) {
     if (!model->swapPoints(posOf(a), posOf(b))) return;
-    std::swap(a.point, b.point);
-    for (CellView* c : {&a, &b}) {
-        const PointViewPtr& p = c->point;
-        if (!p) continue;
-        p->cell = std::static_pointer_cast<CellView>(c->shared_from_this());
-        p->x0 = c->data.x;
-        p->y0 = c->data.y;
-        pf::TweenDef t;
-        t.time = kSwapTime;
-        t.x = p->x0;
-        t.y = p->y0;
-        animate(p, t);
-    }
+    exchangePoints(a, b, kSwapTime);
     std::swap(a.data.id, b.data.id);
     music.playEventSound("draw");
     closeMove();
@@ -517,12 +504,6 @@ bool Tutorial::placeFromQueue(CellView& c) {
     def.silent = true;
     PointViewPtr landed = lineDrawer::drawPoint(c, *this, layer("interactive"), def);
 
-    PointViewPtr flying = slot ? slot->point : nullptr;
-    if (slot) {
-        slot->point.reset();
-        slot->setTouchListener({});
-        slot->isHitTestable = false;
-    }
     auto landedThen = [this] {
         const Refill r = model->refillFromBuffer(pf::random());
         CellView* target = r.cell ? gridCell(r.cell->col, r.cell->row) : nullptr;
@@ -538,29 +519,11 @@ bool Tutorial::placeFromQueue(CellView& c) {
         drop.onComplete = [this] { closeMove(); };
         lineDrawer::drawPoint(*target, *this, layer("interactive"), drop);
     };
-    if (flying) {
-        flying->cell.reset();
-        const float sx = flying->x, sy = flying->y + layer("queue").y;
-        layer("interactive").insert(flying);
-        flying->x = sx;
-        flying->y = sy;
-        pf::TweenDef t;
-        t.time = kFlyTime;
-        t.x = c.data.x;
-        t.y = c.data.y;
-        t.xScale = t.yScale = landed->origScale;
-        std::weak_ptr<PointView> weak = flying;
-        t.onComplete = [this, weak, landedThen] {
-            if (auto f = weak.lock()) {
-                points.erase(std::remove(points.begin(), points.end(), f), points.end());
-                f->removeSelf();
-            }
-            landedThen();
-        };
-        animate(flying, t);
-    } else {
-        after(kFlyTime, landedThen);
-    }
+    flyFromQueue(slot, c, landed->origScale, layer("interactive"), layer("queue").y, kFlyTime,
+                 [this, landedThen](const PointViewPtr& flown) {
+                     dropPoint(flown);
+                     landedThen();
+                 });
     const float queueY = -maxCellWidth * float(model->useQueueIndex() - 1);
     for (const char* name : {"queue", "queueBG"}) {
         pf::TweenDef slide;
@@ -606,20 +569,8 @@ void Tutorial::removePoints(const std::vector<CellPos>& cells) {
         PointViewPtr p = std::move(c->point);
         c->point.reset();
         if (p) {
-            p->cell.reset();
             removed.push_back(p);
-            pf::TweenDef t;
-            t.time = kRemoveTime;
-            t.alpha = 0;
-            t.xScale = t.yScale = p->origScale * 0.5f;
-            std::weak_ptr<PointView> weak = p;
-            t.onComplete = [this, weak] {
-                auto self = weak.lock();
-                if (!self) return;
-                points.erase(std::remove(points.begin(), points.end(), self), points.end());
-                self->removeSelf();
-            };
-            animate(p, t);
+            fadeOutPoint(p, kRemoveTime);
         }
         if (std::find(removal.clearedStains.begin(), removal.clearedStains.end(), pos) !=
             removal.clearedStains.end()) {
@@ -630,22 +581,6 @@ void Tutorial::removePoints(const std::vector<CellPos>& cells) {
     consumeEffect::New(removed, std::nullopt, this);
     music.playMatchEventSound(1);
     for (int i = 0; i < cleared; ++i) music.playEventSound("taint");
-}
-
-void Tutorial::clearTaint(CellView& c) {
-    TaintViewPtr t = std::move(c.taint);
-    c.taint.reset();
-    c.data.taintId.reset();
-    if (!t) return;
-    taints.erase(std::remove(taints.begin(), taints.end(), t), taints.end());
-    pf::TweenDef fade;
-    fade.time = kStainFadeTime;
-    fade.alpha = 0;
-    std::weak_ptr<TaintView> weak = t;
-    fade.onComplete = [weak] {
-        if (auto self = weak.lock()) self->removeSelf();
-    };
-    animate(t, fade);
 }
 
 void Tutorial::advance() {

@@ -117,10 +117,8 @@ private:
     bool placeFromQueue(CellView& c);
     void closeMove();
     void removePoints(const std::vector<CellPos>& cells);
-    void clearTaint(CellView& cell);
     void advance();
     void clearLesson();
-    CellPos posOf(const CellView& cell) const { return {cell.data.col, cell.data.row}; }
 
     bool m_shookThisTouch = false;
     bool m_advancePending = false;  // a solved move's lesson change is on its way

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "core/assetLoader.h"
 #include "core/i10l.h"
 #include "play/hud.h"
 #include "play/scene1_env.h"
@@ -124,6 +125,25 @@ TEST_F(TutorialTest, WrongSwipeInLessonOneShakesFreesTheInputAndChangesNothing) 
     EXPECT_EQ(until(2), t);
     EXPECT_EQ(t->model->kindAt({2, 3}), 0) << "lesson 2's board";
     EXPECT_EQ(t->model->queueNum(), 1);
+}
+
+TEST_F(TutorialTest, TheStainOfASolvedLessonClearsAsInPlay) {
+    Tutorial* t = until(1);
+    ASSERT_NE(t, nullptr);
+    ASSERT_EQ(t->taints.size(), 1u);
+    const std::weak_ptr<TaintView> stain = t->taints.front();
+    env->swipe(at(1, 2), at(2, 2));
+    // The column of three leaves 300 ms after the swap, clearing the plain stain under it.
+    env->fine(320);
+    EXPECT_TRUE(t->taints.empty());
+    EXPECT_EQ(t->gridCell(2, 2)->taint, nullptr);
+    EXPECT_FALSE(t->gridCell(2, 2)->data.taintId.has_value());
+    bool flash = false;
+    for (const auto& c : t->layer("backgroundObjs").children())
+        if (auto img = std::dynamic_pointer_cast<pf::Image>(c)) flash = flash || img->sheet() == assetLoader.GetImageSheet("taintoff");
+    EXPECT_TRUE(flash) << "a \"taintoff\" flash where the stain was";
+    env->fine(300);
+    EXPECT_TRUE(stain.expired()) << "the stain has faded out and gone";
 }
 
 TEST_F(TutorialTest, SolvingLessonTwoClosesTheOverlayAndOnlyThenStartsTheClock) {
