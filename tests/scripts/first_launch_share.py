@@ -10,62 +10,11 @@ Screenshots of both lessons and of the share dialog go to OUT_DIR."""
 import json
 import os
 import shutil
-import subprocess
 import sys
 import tempfile
 
-
-class Game:
-    def __init__(self, binary, data_dir, options=()):
-        env = dict(os.environ, SDL_VIDEODRIVER="dummy", SDL_AUDIODRIVER="dummy")
-        env.pop("GLIMMERDEW_FACEBOOK", None)
-        self.proc = subprocess.Popen(
-            [binary, "--headless", "--script", "-", "--data-dir", data_dir] + list(options),
-            stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True, env=env)
-
-    def cmd(self, line):
-        self.proc.stdin.write(line + "\n")
-        self.proc.stdin.flush()
-        while True:
-            answer = self.proc.stdout.readline()
-            if not answer:
-                raise SystemExit("the game ended during: " + line)
-            if answer.startswith("ok") or answer.startswith("error"):
-                break
-        if answer.startswith("error"):
-            raise SystemExit("'%s' failed: %s" % (line, answer.strip()))
-        return answer[3:].strip()
-
-    def dump(self):
-        return json.loads(self.cmd("dump -"))
-
-    def wait(self, ms):
-        self.cmd("wait %d" % ms)
-
-    def tap(self, p):
-        self.cmd("tap %.1f %.1f" % (p["x"], p["y"]))
-
-    def drag(self, a, b, ms=120):
-        self.cmd("drag %.1f %.1f %.1f %.1f %d" % (a["x"], a["y"], b["x"], b["y"], ms))
-
-    def until(self, test, ms, step=100, what="a state"):
-        for _ in range(int(ms / step) + 1):
-            d = self.dump()
-            if test(d):
-                return d
-            self.wait(step)
-        raise SystemExit("timed out waiting for " + what)
-
-    def scene(self, name, ms=5000):
-        return self.until(lambda d: d["scene"] == name, ms, what="scene " + name)
-
-    def close(self):
-        try:
-            self.cmd("quit")
-        except SystemExit:
-            pass
-        self.proc.stdin.close()
-        self.proc.wait(timeout=60)
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from headless_game import Game  # noqa: E402
 
 
 def groups(board, cols, rows):
@@ -235,7 +184,7 @@ def main():
         # Lesson 1: the swap the hand shows.
         d = game.until(lambda d: (d.get("overlayState") or {}).get("lesson") == 1, 10000, what="lesson 1")
         game.wait(3500)  # the lesson text has come in
-        game.cmd("screenshot " + os.path.join(out, "tutorial_lesson1.png"))
+        game.send("screenshot " + os.path.join(out, "tutorial_lesson1.png"))
         t = game.dump()["overlayState"]
         if t["action"]["tap"]:
             raise SystemExit("lesson 1 should show a swap")
@@ -243,7 +192,7 @@ def main():
         # Lesson 2: the placement the hand shows.
         game.until(lambda d: (d.get("overlayState") or {}).get("lesson") == 2, 3000, what="lesson 2")
         game.wait(3500)  # the lesson text has come in
-        game.cmd("screenshot " + os.path.join(out, "tutorial_lesson2.png"))
+        game.send("screenshot " + os.path.join(out, "tutorial_lesson2.png"))
         t = game.dump()["overlayState"]
         if not t["action"]["tap"]:
             raise SystemExit("lesson 2 should show a tap")
@@ -283,7 +232,7 @@ def main():
         game.tap(d["sceneState"]["share"])
         answer_dialog(game, "Log in with Facebook", "Log In")
         game.wait(100)
-        game.cmd("screenshot " + os.path.join(out, "share_dialog.png"))
+        game.send("screenshot " + os.path.join(out, "share_dialog.png"))
         feed = answer_dialog(game, "Share on Facebook", "Post")
         print("posted: " + feed["message"].replace("\n", " / "))
         game.wait(100)

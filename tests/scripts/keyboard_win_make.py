@@ -14,7 +14,8 @@ import sys
 import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from first_launch_share import Game, best_move  # noqa: E402
+from first_launch_share import best_move  # noqa: E402
+from headless_game import Game  # noqa: E402
 
 SEED = 1
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -37,7 +38,7 @@ class Recorder:
         self.lines = []
 
     def key(self, name):
-        self.game.cmd("key " + name)
+        self.game.send("key " + name)
         self.lines.append("key " + name)
 
     def wait(self, ms):
@@ -112,7 +113,7 @@ def main():
     try:
         rec.wait(4000)
         rec.lines.append("waitweb 5000")
-        game.cmd("waitweb 5000")
+        game.send("waitweb 5000")
         rec.wait(600)
         for scene, keys in NAVIGATION:
             rec.until(lambda d: d["scene"] == scene, 5000, 100, "scene " + scene)

@@ -7,43 +7,24 @@ play count one higher.
     life_relaunch.py GAME_BINARY [WORK_DIR]
 """
 import os
-import shutil
 import sys
-import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from settings_relaunch import Game, expect, fail  # noqa: E402
-
-
-def to_menu(game):
-    game.send("wait 4000")
-    # The start-up fetch of the remote data (refused without a data server) ends the splash.
-    game.send("waitweb 5000")
-    game.send("wait 600")
-    game.send("expect scene menu")
-    return game.dump()
-
-
-def wait_for(game, scene, ms):
-    for _ in range(ms // 100):
-        if game.dump()["scene"] == scene:
-            return
-        game.send("wait 100")
-    game.send(f"expect scene {scene}")
+from headless_game import Game, expect, fail, fresh_dir, work_dir  # noqa: E402
 
 
 def play_one_move(game):
     game.tap(game.dump()["sceneState"]["title"])
-    wait_for(game, "sizeSelectPage", 3000)
+    game.scene("sizeSelectPage", 3000)
     game.send("wait 1500")
     game.tap(game.dump()["sceneState"]["packs"][0])
-    wait_for(game, "LevelSelectPage", 3000)
+    game.scene("LevelSelectPage", 3000)
     game.send("wait 300")
     game.tap(game.dump()["sceneState"]["levels"][0])
-    wait_for(game, "LevelDetailsPage", 3000)
+    game.scene("LevelDetailsPage", 3000)
     game.send("wait 900")
     game.tap(game.dump()["sceneState"]["panel"])
-    wait_for(game, "scene1", 3000)
+    game.scene("scene1", 3000)
     game.send("wait 1500")
     d = game.dump()
     if d["overlay"] == "tutorial":  # the first play shows the tutorial: skipped here
@@ -83,33 +64,28 @@ def play_one_move(game):
 
 def main():
     binary = sys.argv[1]
-    work = sys.argv[2] if len(sys.argv) > 2 else tempfile.mkdtemp(prefix="gd_life_")
-    data_dir = os.path.join(work, "docs")
-    shutil.rmtree(data_dir, ignore_errors=True)
-    os.makedirs(data_dir)
+    data_dir = fresh_dir(os.path.join(work_dir("gd_life_"), "docs"))
 
     game = Game(binary, data_dir)
-    d = to_menu(game)
+    d = game.to_menu()
     lives = d["character"]["lives"]
     plays = d["user"]["playCount"]
     play_one_move(game)
     game.send("key back")  # leaves the level after a move: the level end page takes a life
-    wait_for(game, "levelEnd", 5000)
+    game.scene("levelEnd", 5000)
     game.send("wait 1500")
     expect("the level end page took a life", game.dump()["character"]["lives"], lives - 1)
     game.send("key back")
-    wait_for(game, "LevelSelectPage", 3000)
+    game.scene("LevelSelectPage", 3000)
     game.send("key back")
-    wait_for(game, "menu", 3000)
+    game.scene("menu", 3000)
     game.send("wait 500")
     d = game.dump()
     expect("on the menu: lives", d["character"]["lives"], lives - 1)
-    game.send("key back")
-    game.send("wait 100")
-    expect("the game ends from the menu", game.end(), 0)
+    expect("the game ends from the menu", game.end_from_menu(), 0)
 
     game = Game(binary, data_dir)
-    d = to_menu(game)
+    d = game.to_menu()
     expect("relaunch: the life is still lost", d["character"]["lives"], lives - 1)
     expect("relaunch: the play count grew by one", d["user"]["playCount"], plays + 1)
     game.send("quit")

@@ -10,37 +10,22 @@ Screenshots of each stage are written to the work folder.
 """
 import json
 import os
-import shutil
-import subprocess
 import sys
-import tempfile
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from headless_game import Game, expect, fail, fresh_dir, work_dir  # noqa: E402
 
 
-class Game:
+class RoomGame(Game):
     def __init__(self, binary, data_dir, shots):
-        env = dict(os.environ, SDL_VIDEODRIVER="dummy", SDL_AUDIODRIVER="dummy")
+        super().__init__(binary, data_dir)
         self.shots = shots
-        self.proc = subprocess.Popen([binary, "--headless", "--data-dir", data_dir, "--script", "-"],
-                                     stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True, env=env)
-
-    def send(self, line):
-        self.proc.stdin.write(line + "\n")
-        self.proc.stdin.flush()
-        answer = self.proc.stdout.readline().strip()
-        if not answer.startswith("ok"):
-            fail(f"{line!r} answered {answer!r}")
-        return answer[3:] if len(answer) > 2 else ""
-
-    def dump(self):
-        return json.loads(self.send("dump -"))
 
     def room(self):
         d = self.dump()
-        expect("scene", d["scene"], "roomPage")
+        if d["scene"] != "roomPage":
+            fail(f"scene: got {d['scene']!r}, wanted 'roomPage'")
         return d["sceneState"]
-
-    def tap(self, point):
-        self.send(f"tap {point['x']} {point['y']}")
 
     def shot(self, name):
         self.send(f"screenshot {os.path.join(self.shots, name)}")
@@ -52,20 +37,6 @@ class Game:
             self.send(f"wait {step}")
         fail(f"never: {what}")
 
-    def end(self):
-        self.proc.stdin.close()
-        return self.proc.wait(timeout=60)
-
-
-def fail(message):
-    print("FAIL:", message, file=sys.stderr)
-    sys.exit(1)
-
-
-def expect(what, got, wanted):
-    if got != wanted:
-        fail(f"{what}: got {got!r}, wanted {wanted!r}")
-
 
 def near(what, got, wanted, tolerance=0.5):
     if abs(got - wanted) > tolerance:
@@ -74,10 +45,7 @@ def near(what, got, wanted, tolerance=0.5):
 
 
 def to_room(game):
-    game.send("wait 4000")
-    game.send("waitweb 5000")
-    game.send("wait 600")
-    game.send("expect scene menu")
+    game.to_menu()
     game.tap(game.dump()["sceneState"]["gift"])
     game.send("wait 1500")
     game.send("expect scene roomPage")
@@ -85,15 +53,13 @@ def to_room(game):
 
 def main():
     binary = sys.argv[1]
-    work = sys.argv[2] if len(sys.argv) > 2 else tempfile.mkdtemp(prefix="gd_room_")
-    shutil.rmtree(work, ignore_errors=True)
-    data = os.path.join(work, "data")
-    os.makedirs(data)
+    work = fresh_dir(work_dir("gd_room_"))
+    data = fresh_dir(os.path.join(work, "data"))
     # A player who has played (the gift shows once a level was started) and has 150 coins.
     with open(os.path.join(data, "glimmerdewDB.json"), "w") as f:
         json.dump({"isFirstTime": False, "characterTotalXP": 150}, f)
 
-    game = Game(binary, data, work)
+    game = RoomGame(binary, data, work)
     to_room(game)
     room = game.room()
     expect("tutorial runs on the first visit", room["inTutorialMode"], True)
@@ -139,12 +105,9 @@ def main():
     game.send("key back")
     game.send("wait 300")
     game.send("expect scene menu")
-    # The back key on the menu ends the game, which saves on its way out.
-    game.send("key back")
-    game.send("wait 100")
-    game.end()
+    game.end_from_menu()
 
-    game = Game(binary, data, work)
+    game = RoomGame(binary, data, work)
     to_room(game)
     game.send("wait 1000")
     room = game.room()

@@ -6,56 +6,15 @@ numbers kept and the music playing again.
 
     settings_relaunch.py GAME_BINARY [WORK_DIR]
 """
-import json
 import os
-import shutil
-import subprocess
 import sys
-import tempfile
 
-
-class Game:
-    def __init__(self, binary, data_dir):
-        env = dict(os.environ, SDL_VIDEODRIVER="dummy", SDL_AUDIODRIVER="dummy")
-        self.proc = subprocess.Popen([binary, "--headless", "--data-dir", data_dir, "--script", "-"],
-                                     stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True, env=env)
-
-    def send(self, line):
-        self.proc.stdin.write(line + "\n")
-        self.proc.stdin.flush()
-        answer = self.proc.stdout.readline().strip()
-        if not answer.startswith("ok"):
-            fail(f"{line!r} answered {answer!r}")
-        return answer[3:] if len(answer) > 2 else ""
-
-    def dump(self):
-        return json.loads(self.send("dump -"))
-
-    def tap(self, point):
-        self.send(f"tap {point['x']} {point['y']}")
-
-    def end(self):
-        self.proc.stdin.close()
-        return self.proc.wait(timeout=60)
-
-
-def fail(message):
-    print("FAIL:", message, file=sys.stderr)
-    sys.exit(1)
-
-
-def expect(what, got, wanted):
-    if got != wanted:
-        fail(f"{what}: got {got!r}, wanted {wanted!r}")
-    print(f"ok  {what}: {got!r}")
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from headless_game import Game, expect, fresh_dir, work_dir  # noqa: E402
 
 
 def open_settings(game):
-    game.send("wait 4000")
-    # The start-up fetch of the remote data (refused without a data server) ends the splash.
-    game.send("waitweb 5000")
-    game.send("wait 600")
-    game.send("expect scene menu")
+    game.to_menu()
     game.tap(game.dump()["sceneState"]["settings"])
     game.send("wait 500")
     game.send("expect scene settingsPage")
@@ -64,10 +23,7 @@ def open_settings(game):
 
 def main():
     binary = sys.argv[1]
-    work = sys.argv[2] if len(sys.argv) > 2 else tempfile.mkdtemp(prefix="gd_settings_")
-    data_dir = os.path.join(work, "docs")
-    shutil.rmtree(data_dir, ignore_errors=True)
-    os.makedirs(data_dir)
+    data_dir = fresh_dir(os.path.join(work_dir("gd_settings_"), "docs"))
 
     game = Game(binary, data_dir)
     d = open_settings(game)
@@ -87,9 +43,7 @@ def main():
     game.send("wait 500")
     game.send("expect scene menu")
     expect("on the menu: music still muted", game.dump()["music"]["playing"], False)
-    game.send("key back")
-    game.send("wait 100")
-    expect("the game ends from the menu", game.end(), 0)
+    expect("the game ends from the menu", game.end_from_menu(), 0)
 
     game = Game(binary, data_dir)
     d = open_settings(game)
