@@ -23,6 +23,9 @@ constexpr double kDefaultFirstDelay = 100;
 constexpr float kLabelBase = 60;
 constexpr double kStainFadeTime = 300;
 constexpr double kStainFlashLeg = 150;
+constexpr float kPanelScale = 0.82f;
+constexpr float kQueueCoverStretch = 10;
+constexpr float kQueueBottomStretch = 2;
 
 pf::Color rgb(const Rgb& c, float a = 1) {
     return {float(c[0]), float(c[1]), float(c[2]), a};
@@ -31,6 +34,28 @@ pf::Color rgb(const Rgb& c, float a = 1) {
 std::shared_ptr<pf::Shape> cellRect(const CellRecord& r, float w, float h, pf::Group& layer) {
     auto s = pf::newRect(r.x, r.y, w, h, &layer);
     return s;
+}
+
+// A panel picture turned a quarter so that its length runs downwards from (x, top).
+std::shared_ptr<pf::Image> panelStrip(const std::string& id, float x, float top, float stretch, pf::Group& layer) {
+    auto img = assetLoader.NewImage(id);
+    img->anchorX = 0;
+    img->anchorY = 0.5f;
+    img->rotation = 90;
+    img->xScale = kPanelScale * stretch;
+    img->yScale = kPanelScale;
+    img->x = x;
+    img->y = top;
+    layer.insert(img);
+    return img;
+}
+
+float stripLength(const pf::Image& img) {
+    return img.width() * img.xScale;
+}
+
+void swallowTouches(pf::DisplayObject& obj) {
+    obj.setTouchListener([](const pf::TouchEvent&) { return true; });
 }
 
 }  // namespace
@@ -330,6 +355,18 @@ void drawPoints(BoardScene& scene, pf::Group& pointLayer, pf::Group& queueLayer,
         }
     }
     for (const CellViewPtr& slot : scene.queue) drawQueuePoint(*slot, scene, queueLayer);
+}
+
+std::shared_ptr<pf::Image> drawQueuePanel(pf::Group& layer, float x, float coverTop, float bottomEdge) {
+    auto cover = panelStrip("queueOver", x, coverTop, kQueueCoverStretch, layer);
+    swallowTouches(*cover);
+    auto head = panelStrip("queueOverHead", x, 0, 1, layer);
+    head->y = coverTop - stripLength(*head);
+    head->alpha = 0.9f;
+    swallowTouches(*head);
+    auto bottom = panelStrip("queueBG2", x, 0, kQueueBottomStretch, layer);
+    bottom->y = bottomEdge - stripLength(*bottom);
+    return bottom;
 }
 
 }  // namespace lineDrawer

@@ -134,6 +134,10 @@ TaintViewPtr drawTaint(CellView& cell, BoardScene& scene, pf::Group& layer);
 // `firstDelay` (default 100 ms), then every queue candy.
 void drawPoints(BoardScene& scene, pf::Group& pointLayer, pf::Group& queueLayer, pf::Group& taintLayer,
                 std::optional<double> firstDelay = std::nullopt, bool silent = false);
+// The panel over the queue column at x: its cover from `coverTop` down with the cover's head
+// above it, neither letting a touch through to the candies that slide under them, and the
+// bottom strip resting on `bottomEdge`, which is returned (the queue count sits on it).
+std::shared_ptr<pf::Image> drawQueuePanel(pf::Group& layer, float x, float coverTop, float bottomEdge);
 
 // The label of a kind: its number, or with the letter mode "A".."Z" then "a", "b" ...
 std::string labelText(int kind, int seqMode);

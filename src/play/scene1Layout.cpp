@@ -15,9 +15,6 @@ namespace {
 // Candy pictures are 128 units wide at scale 1.
 constexpr double kCandyImageWidth = 128;
 constexpr double kLeftPanelWidth = 410;
-constexpr float kPanelScale = 0.82f;
-constexpr float kQueueCoverStretch = 10;
-constexpr float kQueueBottomStretch = 2;
 constexpr float kButtonGap = 24;
 constexpr float kButtonScale = 0.75f;
 constexpr float kIconScale = 0.5f;
@@ -26,28 +23,6 @@ constexpr float kScoreBarLift = 64;
 constexpr float kSwing = 12;
 
 const char* const kLayerNames[] = {"bg", "gridBG", "buttons", "backgroundObjs", "interactive", "queue", "queueBG", "fg"};
-
-// A panel picture turned a quarter so that its length runs downwards from (x, top).
-std::shared_ptr<pf::Image> panelStrip(const std::string& id, float x, float top, float stretch, pf::Group& layer) {
-    auto img = assetLoader.NewImage(id);
-    img->anchorX = 0;
-    img->anchorY = 0.5f;
-    img->rotation = 90;
-    img->xScale = kPanelScale * stretch;
-    img->yScale = kPanelScale;
-    img->x = x;
-    img->y = top;
-    layer.insert(img);
-    return img;
-}
-
-float stripLength(const pf::Image& img) {
-    return img.width() * img.xScale;
-}
-
-void swallowTouches(pf::DisplayObject& obj) {
-    obj.setTouchListener([](const pf::TouchEvent&) { return true; });
-}
 
 }  // namespace
 
@@ -167,15 +142,7 @@ void Scene1::makeQueue() {
 
 void Scene1::makeQueuePanel() {
     pf::Group& fg = layer("fg");
-    const float coverTop = hudBaseY + maxCellWidth;
-    auto cover = panelStrip("queueOver", qx, coverTop, kQueueCoverStretch, fg);
-    swallowTouches(*cover);
-    auto headStrip = panelStrip("queueOverHead", qx, 0, 1, fg);
-    headStrip->y = coverTop - stripLength(*headStrip);
-    headStrip->alpha = 0.9f;
-    swallowTouches(*headStrip);
-    auto bottom = panelStrip("queueBG2", qx, 0, kQueueBottomStretch, fg);
-    bottom->y = float(AppState.maxContentY) - stripLength(*bottom);
+    auto bottom = lineDrawer::drawQueuePanel(fg, qx, hudBaseY + maxCellWidth, float(AppState.maxContentY));
     const float thickness = bottom->height() * bottom->yScale;
     queueNumText = utils::createFontText(std::to_string(model->queueNum()), qx, bottom->y + thickness / 2, 512,
                                          "FONT2", &fg, this);

@@ -20,9 +20,6 @@ constexpr float kTitleScale = 1.4f;
 constexpr float kTitleLift = 100;
 constexpr float kSkipScale = 0.9f;
 constexpr float kMargin = 24;
-constexpr float kPanelScale = 0.82f;
-constexpr float kQueueCoverStretch = 10;
-constexpr float kQueueBottomStretch = 2;
 constexpr float kQueueCountSize = 40;
 constexpr float kPulseScale = 0.8f;
 constexpr float kShakeSwing = 12;
@@ -51,20 +48,6 @@ pf::CharAnimation charsOut(int preset) {
     a.state = utils::charStateOf(consts.OutAnimations, preset);
     a.removeWhenDone = true;
     return a;
-}
-
-// A panel picture turned a quarter so that its length runs downwards from (x, top).
-std::shared_ptr<pf::Image> panelStrip(const std::string& id, float x, float top, float stretch, pf::Group& layer) {
-    auto img = assetLoader.NewImage(id);
-    img->anchorX = 0;
-    img->anchorY = 0.5f;
-    img->rotation = 90;
-    img->xScale = kPanelScale * stretch;
-    img->yScale = kPanelScale;
-    img->x = x;
-    img->y = top;
-    layer.insert(img);
-    return img;
 }
 
 TutorialCell cell(int col, int row, int type, int id, std::optional<int> taint = std::nullopt) {
@@ -213,16 +196,7 @@ void Tutorial::startLessons() {
 
 void Tutorial::makeQueuePanel() {
     pf::Group& fg = layer("fg");
-    const float coverTop = hudBaseY + maxCellWidth;
-    auto swallow = [](pf::DisplayObject& o) { o.setTouchListener([](const pf::TouchEvent&) { return true; }); };
-    auto cover = panelStrip("queueOver", qx, coverTop, kQueueCoverStretch, fg);
-    swallow(*cover);
-    auto head = panelStrip("queueOverHead", qx, 0, 1, fg);
-    head->y = coverTop - head->width() * head->xScale;
-    head->alpha = 0.9f;
-    swallow(*head);
-    auto bottom = panelStrip("queueBG2", qx, 0, kQueueBottomStretch, fg);
-    bottom->y = float(AppState.maxContentY) - bottom->width() * bottom->xScale;
+    auto bottom = lineDrawer::drawQueuePanel(fg, qx, hudBaseY + maxCellWidth, float(AppState.maxContentY));
     pf::TextDef td;
     td.text = "0";
     td.x = qx;
