@@ -77,6 +77,18 @@ void BoardScene::prepareGrid(int columns, int rowCount) {
     grid.assign(size_t(std::max(0, columns)), std::vector<CellViewPtr>(size_t(std::max(0, rowCount))));
 }
 
+SwapVerdict BoardScene::judgeDrag(const BoardModel& model, const CellView& a, float x, float y, float left, float top,
+                                  CellView*& under) const {
+    const int c = int(std::floor((x - left) / offX)) + 1;
+    const int r = int(std::floor((y - top) / offY)) + 1;
+    under = gridCell(c, r);
+    std::optional<CellPos> from;
+    if (!a.data.inQ) from = posOf(a);
+    std::optional<CellPos> target;
+    if (under) target = CellPos{c, r};
+    return model.judgeSwap(from, target, a.point ? a.point->id : 0);
+}
+
 void BoardScene::dropPoint(const PointViewPtr& p) {
     if (!p) return;
     points.erase(std::remove(points.begin(), points.end(), p), points.end());

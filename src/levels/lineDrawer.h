@@ -73,6 +73,10 @@ public:
     CellViewPtr gridCellPtr(int col, int row) const;
     void prepareGrid(int columns, int rowCount);
     static CellPos posOf(const CellView& cell) { return {cell.data.col, cell.data.row}; }
+    // The rules' verdict on dragging a's candy to content point (x, y) of a board whose top
+    // left corner is (left, top); `under` is the cell there (null off the board or on a hole).
+    SwapVerdict judgeDrag(const BoardModel& model, const CellView& a, float x, float y, float left, float top,
+                          CellView*& under) const;
 
     // How a move looks on the board, the same in play and in the tutorial; the rules have
     // already taken the move when these run.

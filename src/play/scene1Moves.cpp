@@ -1,5 +1,4 @@
 #include <algorithm>
-#include <cmath>
 #include <cstdio>
 
 #include "app/AppState.h"
@@ -81,15 +80,8 @@ bool Scene1::tapCell(CellView& cell) {
 }
 
 bool Scene1::trySwap(CellView& a, float x, float y) {
-    const int c = int(std::floor((x - baseX) / offX)) + 1;
-    const int r = int(std::floor((y - baseY) / offY)) + 1;
-    CellView* b = gridCell(c, r);
-    std::optional<CellPos> from;
-    if (!a.data.inQ) from = posOf(a);
-    std::optional<CellPos> target;
-    if (b) target = CellPos{c, r};
-    const int queueKind = a.point ? a.point->id : 0;
-    switch (model->judgeSwap(from, target, queueKind)) {
+    CellView* b = nullptr;
+    switch (judgeDrag(*model, a, x, y, baseX, baseY, b)) {
         case SwapVerdict::Swap:
             swapPoints(a, *b);
             return true;

@@ -1,7 +1,6 @@
 #include "screens/tutorial.h"
 
 #include <algorithm>
-#include <cmath>
 
 #include "app/AppState.h"
 #include "core/assetLoader.h"
@@ -430,14 +429,8 @@ bool Tutorial::tapCell(CellView& cell) {
 }
 
 bool Tutorial::trySwap(CellView& a, float x, float y, bool& shook) {
-    const int c = int(std::floor((x - baseX) / offX)) + 1;
-    const int r = int(std::floor((y - baseY) / offY)) + 1;
-    CellView* b = gridCell(c, r);
-    std::optional<CellPos> from;
-    if (!a.data.inQ) from = posOf(a);
-    std::optional<CellPos> target;
-    if (b) target = CellPos{c, r};
-    switch (model->judgeSwap(from, target, a.point ? a.point->id : 0)) {
+    CellView* b = nullptr;
+    switch (judgeDrag(*model, a, x, y, baseX, baseY, b)) {
         case SwapVerdict::Swap:
             swapPoints(a, *b);
             return true;
