@@ -3,13 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <filesystem>
 #include <thread>
 
 #include "app/AppState.h"
-#include "core/assetLoader.h"
 #include "core/consts.h"
-#include "core/music.h"
 #include "platform/Runtime.h"
 #include "platform/Services.h"
 #include "platform/Web.h"
@@ -18,14 +15,12 @@
 #include "state/DBManager.h"
 #include "state/user.h"
 #include "support/dataServer.h"
-#include "support/freshSave.h"
-#include "support/headlessWorld.h"
+#include "support/builtGame.h"
 #include "ui/sceneFlow.h"
 #include "ui/utils.h"
 
 namespace {
 
-namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
 class Stage : public GameScene {
@@ -35,22 +30,14 @@ public:
 
 // The boost arrives as the game gets it: in a data file from a real local server, read by the
 // remote data reader. Then the meter runs on the virtual clock.
-class GlobalBoostTest : public ::testing::Test, protected support::HeadlessWorld {
+class GlobalBoostTest : public ::testing::Test, protected support::BuiltGame {
 protected:
     support::DataServer server;
     GameScene* scene = nullptr;
 
     void SetUp() override {
-        const fs::path res = GD_TEST_RESOURCE_DIR;
-        if (!fs::exists(res / "assets.json")) GTEST_SKIP() << "the resource folder is not built";
-        open("gd_boost_");
-        pf::RuntimeDef def = runtimeDef();
-        def.resourceDir = res.string();
-        start(def);
-        assetLoader.loadTable(rt->resourcePath("assets.json"));
-        music.reset();
-        music.init();
-        support::freshSave(saveFile());
+        if (!support::resourcesBuilt()) GTEST_SKIP() << "the resource folder is not built";
+        startBuilt("gd_boost_");
         pf::services().reset();
         auto web = std::make_unique<pf::CurlWeb>((dir / "tmp").string());
         web->attach(*rt);
