@@ -443,12 +443,6 @@ TEST_F(BoostersTest, LimitButtonsBuyAtOnceAndAnswersAfterLeavingChangeNothing) {
 
 namespace {
 
-std::filesystem::path shotsDir() {
-    auto d = std::filesystem::path(GD_TEST_RESOURCE_DIR).parent_path() / "shots";
-    std::filesystem::create_directories(d);
-    return d;
-}
-
 // The offers, the add-candy popup and the store's own sheet over a shipped level, drawn with
 // the build's pictures into the build folder (shots/).
 TEST(Scene1BoostersShots, OfferPopupAndStoreSheet) {
@@ -464,14 +458,11 @@ TEST(Scene1BoostersShots, OfferPopupAndStoreSheet) {
     DBManager.loadGame();
     gameStore.init();
 
-    auto file = LevelBuilder::readLevelFile((std::filesystem::path(GD_TEST_RESOURCE_DIR) / "res" / "levels").string(), 40);
-    ASSERT_TRUE(file.has_value());
-    pf::Random rng(7);
-    LevelRecord level = LevelBuilder::completeLevel(*file, 2, 10, 2, 16, rng);
+    std::optional<LevelRecord> shipped = scene1env::shippedLevel(40);
+    ASSERT_TRUE(shipped.has_value());
+    LevelRecord& level = *shipped;
     level.maxTimeLimit = 90;
-    AppState.hud = Hud::Init();
-    AppState.hud->InitTimerDuration(*level.maxTimeLimit);
-    if (level.stepsLimit) AppState.hud->InitLevelSteps(*level.stepsLimit);
+    scene1env::headerFor(level);
     user.addBalls = 1;
     pf::GotoOptions o;
     o.params = level;
@@ -483,7 +474,7 @@ TEST(Scene1BoostersShots, OfferPopupAndStoreSheet) {
         const pf::Bounds r = s->boosterButtons.at(b)->contentBounds();
         env.tap({r.xMin + r.width() / 2, r.yMin + r.height() / 2});
     };
-    const auto dir = shotsDir();
+    const auto dir = scene1env::shotsDir();
 
     press(Booster::RemoveCandy);
     env.rt->advance(600);

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "core/consts.h"
 #include "core/music.h"
 #include "economy/gameStore.h"
+#include "levels/LevelBuilder.h"
 #include "platform/Alert.h"
 #include "platform/Analytics.h"
 #include "platform/Audio.h"
@@ -51,6 +53,29 @@ inline LevelRecord makeLevel(const std::vector<std::string>& rows, std::vector<S
     l.minScoreLimit = 1000;
     for (int k = 1; k <= colorNum; ++k) l.resList.push_back({"res", k});
     return l;
+}
+
+// Shipped level n of the built resource folder, completed as the level flow completes it (its
+// pack and place from n, difficulty 2, seed 7); none when the file is not there.
+inline std::optional<LevelRecord> shippedLevel(int n) {
+    auto file = LevelBuilder::readLevelFile((std::filesystem::path(GD_TEST_RESOURCE_DIR) / "res" / "levels").string(), n);
+    if (!file) return std::nullopt;
+    pf::Random rng(7);
+    return LevelBuilder::completeLevel(*file, (n - 1) / 30 + 1, (n - 1) % 30 + 1, 2, 16, rng);
+}
+
+// A new header showing the level's limits, as the details page leaves it before play.
+inline void headerFor(const LevelRecord& level) {
+    AppState.hud = Hud::Init();
+    if (level.maxTimeLimit) AppState.hud->InitTimerDuration(*level.maxTimeLimit);
+    if (level.stepsLimit) AppState.hud->InitLevelSteps(*level.stepsLimit);
+}
+
+// Where the screenshots of game scene runs go: shots/ in the build folder.
+inline std::filesystem::path shotsDir() {
+    auto d = std::filesystem::path(GD_TEST_RESOURCE_DIR).parent_path() / "shots";
+    std::filesystem::create_directories(d);
+    return d;
 }
 
 // The page that follows a level, noting when it is entered.

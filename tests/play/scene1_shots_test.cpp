@@ -11,12 +11,9 @@
 namespace {
 
 using scene1env::Env;
-
-std::filesystem::path shotsDir() {
-    auto d = std::filesystem::path(GD_TEST_RESOURCE_DIR).parent_path() / "shots";
-    std::filesystem::create_directories(d);
-    return d;
-}
+using scene1env::headerFor;
+using scene1env::shippedLevel;
+using scene1env::shotsDir;
 
 // A swap that removes something, found by trying each on a copy of the rules.
 std::optional<std::pair<CellPos, CellPos>> productiveSwap(const BoardModel& m) {
@@ -38,13 +35,10 @@ std::optional<CellPos> emptyCell(const BoardModel& m) {
 void playLevel(int n, int moves) {
     Env env(true);
     if (!env.hasPictures) GTEST_SKIP() << "the build's pictures are not there";
-    auto file = LevelBuilder::readLevelFile((std::filesystem::path(GD_TEST_RESOURCE_DIR) / "res" / "levels").string(), n);
-    ASSERT_TRUE(file.has_value());
-    pf::Random rng(7);
-    LevelRecord level = LevelBuilder::completeLevel(*file, (n - 1) / 30 + 1, (n - 1) % 30 + 1, 2, 16, rng);
-    AppState.hud = Hud::Init();
-    if (level.maxTimeLimit) AppState.hud->InitTimerDuration(*level.maxTimeLimit);
-    if (level.stepsLimit) AppState.hud->InitLevelSteps(*level.stepsLimit);
+    const std::optional<LevelRecord> shipped = shippedLevel(n);
+    ASSERT_TRUE(shipped.has_value());
+    const LevelRecord& level = *shipped;
+    headerFor(level);
     Scene1* s = env.play(level);
     ASSERT_NE(s, nullptr);
     env.rt->advance(100.0 * level.cols() * level.rows() + 1500);
@@ -84,14 +78,11 @@ TEST(Scene1Shots, Level200) {
 TEST(Scene1Shots, KeyboardCursorAndBoosterNumbers) {
     Env env(true);
     if (!env.hasPictures) GTEST_SKIP() << "the build's pictures are not there";
-    auto file = LevelBuilder::readLevelFile((std::filesystem::path(GD_TEST_RESOURCE_DIR) / "res" / "levels").string(), 40);
-    ASSERT_TRUE(file.has_value());
-    pf::Random rng(7);
-    LevelRecord level = LevelBuilder::completeLevel(*file, 2, 10, 2, 16, rng);
+    std::optional<LevelRecord> shipped = shippedLevel(40);
+    ASSERT_TRUE(shipped.has_value());
+    LevelRecord& level = *shipped;
     level.maxTimeLimit = 90;
-    AppState.hud = Hud::Init();
-    AppState.hud->InitTimerDuration(90);
-    if (level.stepsLimit) AppState.hud->InitLevelSteps(*level.stepsLimit);
+    headerFor(level);
     Scene1* s = env.play(level);
     ASSERT_NE(s, nullptr);
     env.rt->advance(100.0 * level.cols() * level.rows() + 1500);
