@@ -46,6 +46,7 @@ struct State {
     std::optional<Press> press;
     // The stage owns the drawings; they go with the tree they are in.
     std::weak_ptr<pf::Group> ring;
+    std::weak_ptr<pf::Group> glow;
     WeakObj hover;
     WeakObj tipSubject;
     double tipSince = 0;
@@ -185,11 +186,11 @@ pf::GroupPtr ringOn(pf::Runtime& rt) {
     return ring;
 }
 
-// The ring, then the tooltip, above everything on the stage (popups are added above the scenes
+// The hover glow, the ring, then the tooltip, above everything on the stage (popups are added above the scenes
 // as they open); moved only when something came above them, so a still ring changes nothing.
 void keepOnTop(pf::Runtime& rt) {
     std::vector<pf::DisplayPtr> top;
-    for (const auto& weak : {st().ring, st().tip})
+    for (const auto& weak : {st().glow, st().ring, st().tip})
         if (auto g = weak.lock(); g && g->isAlive()) top.push_back(g);
     const auto& kids = rt.stage().children();
     const bool inPlace = kids.size() >= top.size() &&
@@ -223,6 +224,56 @@ void drawRing(pf::Runtime& rt) {
         }
     }
     if (!ring.isVisible) ring.isVisible = true;
+    keepOnTop(rt);
+}
+
+// --- the hover glow
+
+constexpr float kGlowPad = 4;
+constexpr pf::Color kGlowFill{1.00f, 0.92f, 0.60f, 0.16f};
+constexpr pf::Color kGlowEdge{1.00f, 0.84f, 0.35f, 0.70f};
+constexpr float kGlowEdgeWidth = 4;
+
+// Rows, tiles and panels that react to a tap show it under the pointer with a soft glow, as the
+// buttons show it by lifting. A page-sized target (a swipe page) is the page itself: a glow
+// around the screen would say nothing.
+bool wantsGlow(pf::Runtime& rt, const pf::DisplayPtr& obj) {
+    if (!obj || dynamic_cast<const Button*>(obj.get())) return false;
+    const State& s = st();
+    if (s.ringShown && s.focus.lock() == obj) return false;
+    const pf::Bounds b = obj->contentBounds();
+    const pf::ScreenMetrics& m = rt.metrics();
+    return b.width() > 0 && b.height() > 0 && !(b.width() > 0.6f * m.screenW && b.height() > 0.5f * m.screenH);
+}
+
+void drawGlow(pf::Runtime& rt) {
+    State& s = st();
+    auto target = s.hover.lock();
+    auto glow = s.glow.lock();
+    if (!wantsGlow(rt, target)) {
+        if (glow && glow->isVisible) glow->isVisible = false;
+        return;
+    }
+    if (!glow || !glow->isAlive()) {
+        glow = pf::newGroup(&rt.stage());
+        glow->name = "hoverGlow";
+        auto shape = pf::newRoundedRect(0, 0, 10, 10, kRingRadius, glow.get());
+        shape->setFillColor(kGlowFill);
+        shape->setStrokeColor(kGlowEdge);
+        shape->strokeWidth = kGlowEdgeWidth;
+        s.glow = glow;
+    }
+    const pf::Bounds b = target->contentBounds();
+    const pf::Vec2 c = centreOf(b);
+    const float w = b.width() + 2 * kGlowPad, h = b.height() + 2 * kGlowPad;
+    if (glow->x != c.x) glow->x = c.x;
+    if (glow->y != c.y) glow->y = c.y;
+    auto* shape = static_cast<pf::Shape*>(glow->children().front().get());
+    if (shape->width() != w || shape->height() != h) {
+        shape->setSize(w, h);
+        shape->setCornerRadius(std::min(w, h) * kRingRoundness);
+    }
+    if (!glow->isVisible) glow->isVisible = true;
     keepOnTop(rt);
 }
 
@@ -315,6 +366,7 @@ bool navigate(pf::Runtime& rt, const pf::KeyEvent& e) {
     s.ringShown = true;
     s.focus = next;
     drawRing(rt);
+    drawGlow(rt);
     return true;
 }
 
@@ -453,6 +505,7 @@ void onFrame(pf::Runtime& rt) {
     setHover(rt, underPointer(rt));
     settleFocus(rt);
     drawRing(rt);
+    drawGlow(rt);
     updateTip(rt);
 }
 
@@ -482,6 +535,7 @@ void ensure() {
     rt->addPointerListener([](const pf::PointerEvent&) {
         if (pf::Runtime* r = pf::Runtime::current()) {
             setHover(*r, underPointer(*r));
+            drawGlow(*r);
             updateTip(*r);
         }
     });
@@ -531,6 +585,11 @@ pf::GroupPtr focusRing() {
 
 pf::DisplayPtr hovered() {
     return st().hover.lock();
+}
+
+pf::GroupPtr hoverGlow() {
+    auto glow = st().glow.lock();
+    return glow && glow->isAlive() && glow->isVisible ? glow : nullptr;
 }
 
 pf::GroupPtr tooltip() {

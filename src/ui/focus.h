@@ -8,8 +8,8 @@
 //
 // The ring stops on whatever a tap would reach: buttons and check boxes (registered by their
 // constructors) and the objects pages make focusable. It is drawn only once the keyboard is
-// used and goes away at the next touch. The pointer lifts the button under it, turns into a
-// hand over anything focusable and, after a moment, shows the tooltip of an icon button.
+// used and goes away at the next touch. The pointer lifts the button under it, puts a soft glow
+// around any other focusable object, turns into a hand over anything focusable and, after a moment, shows the tooltip of an icon button.
 #include <vector>
 
 #include "platform/Display.h"
@@ -42,6 +42,8 @@ pf::DisplayPtr focused();
 pf::GroupPtr focusRing();
 // The focusable object under the pointer, null when none.
 pf::DisplayPtr hovered();
+// The glow under the pointer on a focusable object that is not a button; null when none shows.
+pf::GroupPtr hoverGlow();
 // The tooltip on screen, null when none.
 pf::GroupPtr tooltip();
 

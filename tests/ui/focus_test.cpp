@@ -301,6 +301,47 @@ TEST_F(FocusRing, HoverLiftsTheButtonAndShowsAHandOnlyOverWhatReacts) {
     EXPECT_EQ(env.rt->cursor(), pf::Cursor::Arrow);
 }
 
+TEST_F(FocusRing, WhatIsNoButtonGlowsUnderThePointerUnlessItIsAWholePage) {
+    auto tappable = [&](float x, float y, float w, float h) {
+        auto r = pf::newRect(x, y, w, h, &env.rt->stage());
+        r->setTouchListener([](const pf::TouchEvent&) { return true; });
+        ui::makeFocusable(r);
+        return r;
+    };
+    auto row = tappable(300, 200, 400, 60);
+    auto page = tappable(512, 500, 900, 400);
+    auto b = button("go", 800, 650);
+    struct Case {
+        float x, y;
+        pf::DisplayPtr glowsOn;
+        const char* why;
+    };
+    const Case cases[] = {
+        {300, 200, row, "a row glows"},
+        {20, 20, nullptr, "nothing under the pointer"},
+        {800, 650, nullptr, "a button lifts instead"},
+        {512, 500, nullptr, "a swipe page is the page itself"},
+        {320, 210, row, "back on the row"},
+    };
+    for (const Case& c : cases) {
+        env.rt->injectPointer(c.x, c.y);
+        pf::GroupPtr glow = ui::hoverGlow();
+        if (!c.glowsOn) {
+            EXPECT_EQ(glow, nullptr) << c.why;
+            continue;
+        }
+        ASSERT_NE(glow, nullptr) << c.why;
+        const pf::Bounds g = glow->contentBounds(), o = c.glowsOn->contentBounds();
+        EXPECT_TRUE(g.xMin < o.xMin && g.xMax > o.xMax && g.yMin < o.yMin && g.yMax > o.yMax) << c.why;
+    }
+    key("tab");
+    ASSERT_EQ(ui::focused(), row);
+    EXPECT_EQ(ui::hoverGlow(), nullptr) << "the ring on it says enough";
+    row->removeSelf();
+    env.rt->advance(20);
+    EXPECT_EQ(ui::hoverGlow(), nullptr) << "gone with its object";
+}
+
 TEST_F(FocusRing, AnIconButtonShowsItsTooltipAfterARest) {
     auto back = ui::newImageButton("back", [] {});
     back->x = 200;
