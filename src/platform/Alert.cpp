@@ -25,6 +25,8 @@ constexpr Color kSecondary{0.91f, 0.89f, 0.88f, 1};
 constexpr Color kStripe{0.96f, 0.93f, 0.90f, 1};
 
 Color darker(Color c) { return {c.r * 0.85f, c.g * 0.85f, c.b * 0.85f, c.a}; }
+// Under the pointer a button lightens a little, as the game's own buttons lift.
+Color lighter(Color c) { return {c.r + (1 - c.r) * 0.18f, c.g + (1 - c.g) * 0.18f, c.b + (1 - c.b) * 0.18f, c.a}; }
 
 // Text measures once rasterised; before the font is ready, a close estimate keeps the layout.
 float heightOf(const Text& t, const TextDef& def) {
@@ -170,6 +172,10 @@ std::shared_ptr<Dialog> Dialog::open(Runtime& rt, DialogDef def) {
     d->m_rt = RuntimeLink(rt);
     d->build(rt);
     installKeys(rt);
+    std::weak_ptr<Dialog> weak = d;
+    d->m_pointerListener = rt.addPointerListener([weak](const PointerEvent& e) {
+        if (auto self = weak.lock()) self->hoverAt(e);
+    });
     stack().push_back(d);
     return d;
 }
@@ -183,8 +189,27 @@ void Dialog::installKeys(Runtime& rt) {
 }
 
 Dialog::~Dialog() {
-    if (m_rt.get())
+    if (Runtime* r = m_rt.get()) {
+        r->removePointerListener(m_pointerListener);
         if (auto v = m_view.lock()) v->removeSelf();
+    }
+}
+
+void Dialog::hoverAt(const PointerEvent& e) {
+    if (m_answered) return;
+    int over = 0;
+    for (size_t i = 0; i < m_buttons.size() && e.inside; ++i)
+        if (auto b = m_buttons[i].lock(); b && b->contentBounds().contains(e.x, e.y)) over = int(i + 1);
+    if (over == m_hovered) return;
+    const int was = m_hovered;
+    m_hovered = over;
+    for (const int i : {was, over}) {
+        auto b = i > 0 ? m_buttons[size_t(i - 1)].lock() : nullptr;
+        if (!b || i == m_pressed) continue;
+        const Color base = m_buttonColors[size_t(i - 1)];
+        b->setFillColor(i == over ? lighter(base) : base);
+    }
+    if (Runtime* r = m_rt.get()) r->setCursor(over ? Cursor::Hand : Cursor::Arrow);
 }
 
 void Dialog::build(Runtime& rt) {
@@ -234,6 +259,7 @@ void Dialog::addButtons(Group* panel, float inner, float y) {
             return true;
         });
         m_buttons.push_back(b);
+        m_buttonColors.push_back(base);
     }
 }
 
@@ -245,6 +271,7 @@ void Dialog::touchButton(Shape& btn, int index, Color base, const TouchEvent& e)
     switch (e.phase) {
     case TouchPhase::Began:
         if (r) r->setFocus(&btn, e.id);
+        m_pressed = index;
         btn.setFillColor(darker(base));
         break;
     case TouchPhase::Moved:
@@ -252,11 +279,13 @@ void Dialog::touchButton(Shape& btn, int index, Color base, const TouchEvent& e)
         break;
     case TouchPhase::Ended:
         if (r) r->setFocus(nullptr, e.id);
-        btn.setFillColor(base);
+        m_pressed = 0;
+        btn.setFillColor(inside && m_hovered == index ? lighter(base) : base);
         if (inside) answer(index);
         break;
     case TouchPhase::Cancelled:
         if (r) r->setFocus(nullptr, e.id);
+        m_pressed = 0;
         btn.setFillColor(base);
         break;
     }

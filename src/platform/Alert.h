@@ -76,12 +76,17 @@ private:
     void build(Runtime& rt);
     void addButtons(Group* panel, float inner, float y);
     void touchButton(Shape& btn, int index, Color base, const TouchEvent& e);
+    void hoverAt(const PointerEvent& e);
     DialogDef m_def;
     RuntimeLink m_rt;
     // The display tree owns the drawing; the dialog only looks at it, so it never outlives
     // the runtime's tree.
     std::weak_ptr<Group> m_view;
     std::vector<std::weak_ptr<Shape>> m_buttons;
+    std::vector<Color> m_buttonColors;
+    int m_hovered = 0;  // the button under the pointer, from 1; 0 for none
+    int m_pressed = 0;
+    uint64_t m_pointerListener = 0;  // the runtime's id of the hover listener
     bool m_answered = false;
 };
 

@@ -130,3 +130,40 @@ TEST_F(AlertTest, ALongRowValueShrinksBesideItsLabelInsteadOfCoveringIt) {
     EXPECT_LE(label.xMax, value.xMin) << "label and value do not overlap";
     d->answer(0);
 }
+
+TEST_F(AlertTest, TheButtonUnderThePointerLightensAndShowsAHand) {
+    show({"Cancel", "OK"});
+    auto d = pf::Dialog::top();
+    ASSERT_TRUE(d && d->view());
+    std::vector<pf::Shape*> buttons;
+    std::function<void(pf::DisplayObject&)> walk = [&](pf::DisplayObject& o) {
+        if (o.name == "button1" || o.name == "button2") buttons.push_back(static_cast<pf::Shape*>(&o));
+        if (auto* g = dynamic_cast<pf::Group*>(&o))
+            for (const auto& c : g->children()) walk(*c);
+    };
+    walk(*d->view());
+    ASSERT_EQ(buttons.size(), 2u);
+    const pf::Color rest[] = {buttons[0]->fillColor(), buttons[1]->fillColor()};
+    auto lit = [&](int i) { return buttons[size_t(i)]->fillColor().r > rest[i].r; };
+    const struct {
+        pf::Vec2 at;
+        bool first, second;
+        pf::Cursor cursor;
+    } steps[] = {
+        {d->buttonCenter(1), true, false, pf::Cursor::Hand},
+        {d->buttonCenter(2), false, true, pf::Cursor::Hand},
+        {{20, 20}, false, false, pf::Cursor::Arrow},
+    };
+    for (const auto& s : steps) {
+        rt().injectPointer(s.at.x, s.at.y);
+        EXPECT_EQ(lit(0), s.first);
+        EXPECT_EQ(lit(1), s.second);
+        EXPECT_EQ(rt().cursor(), s.cursor);
+    }
+    rt().injectPointer(d->buttonCenter(2).x, d->buttonCenter(2).y);
+    rt().injectTouch(pf::TouchPhase::Began, d->buttonCenter(2).x, d->buttonCenter(2).y);
+    EXPECT_LT(buttons[1]->fillColor().r, rest[1].r) << "pressed is darker than at rest, hovered or not";
+    rt().injectTouch(pf::TouchPhase::Ended, d->buttonCenter(2).x, d->buttonCenter(2).y);
+    rt().advance(20);
+    EXPECT_EQ(answer, 2);
+}
