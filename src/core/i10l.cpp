@@ -118,6 +118,7 @@ const char* const kEnglish = R"json({
     ["Enter / Space", "Press the button"],
     ["Esc", "Back"],
     ["F11 / Alt+Enter", "Full screen"],
+    ["Ctrl+Q", "Quit (your progress is kept)"],
     ["F1 / ?", "Show or hide these keys"]
   ],
 

@@ -176,6 +176,12 @@ void Runtime::handleSdlEvent(const SDL_Event& ev) {
             m_windowKeys.insert(int(ev.key.keysym.scancode));
             break;
         }
+        // Ctrl+Q ends the game as a desktop game ends, the same way as closing its window.
+        if (down && name == "q" && (ev.key.keysym.mod & KMOD_CTRL) && !alt && !shift) {
+            if (!ev.key.repeat) quit(m_status);
+            m_windowKeys.insert(int(ev.key.keysym.scancode));
+            break;
+        }
         if (!down && m_windowKeys.erase(int(ev.key.keysym.scancode))) break;
         if (down && ev.key.repeat) break;
         KeyEvent e;

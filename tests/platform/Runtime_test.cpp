@@ -224,6 +224,39 @@ TEST(RuntimeWindow, TheWindowsOwnKeysNeverReachTheGame) {
     EXPECT_EQ(seen, (std::vector<std::string>{"down enter", "up enter"})) << "only the plain Enter";
 }
 
+// Ctrl+Q ends the game the way closing its window does; Q alone, or with Alt, is the game's.
+TEST(RuntimeWindow, CtrlQEndsTheGameAsClosingTheWindowDoes) {
+    RuntimeDef d = test::headlessDef();
+    d.headless = false;
+    const struct {
+        Uint16 mod;
+        bool quits;
+    } cases[] = {{KMOD_LCTRL, true}, {KMOD_RCTRL, true}, {KMOD_NONE, false}, {KMOD_LCTRL | KMOD_LALT, false}};
+    for (const auto& c : cases) {
+        Runtime runtime{d};
+        if (!runtime.renderer()) GTEST_SKIP() << "no window on this video driver";
+        int exits = 0;
+        runtime.addSystemListener([&](SystemEvent e) { exits += e == SystemEvent::Exit; });
+        std::vector<std::string> seen;
+        runtime.addKeyListener([&](const KeyEvent& e) {
+            seen.push_back(e.keyName);
+            return false;
+        });
+        for (Uint32 type : {Uint32(SDL_KEYDOWN), Uint32(SDL_KEYUP)}) {
+            SDL_Event ev{};
+            ev.type = type;
+            ev.key.keysym.scancode = SDL_SCANCODE_Q;
+            ev.key.keysym.sym = SDLK_q;
+            ev.key.keysym.mod = c.mod;
+            SDL_PushEvent(&ev);
+        }
+        runtime.step(16);
+        EXPECT_EQ(runtime.quitting(), c.quits) << c.mod;
+        EXPECT_EQ(exits, c.quits ? 1 : 0) << c.mod;
+        EXPECT_EQ(seen.empty(), c.quits) << "a key that quits goes no further; mod " << c.mod;
+    }
+}
+
 // The names the game and the scripts know the keys by, with the modifiers held.
 TEST(RuntimeWindow, KeysAreNamedAsTheScriptsNameThem) {
     RuntimeDef d = test::headlessDef();
