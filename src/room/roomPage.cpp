@@ -19,6 +19,7 @@ constexpr double kSceneChangeDelayMs = 10;
 constexpr double kMusicDelayMs = 10;
 constexpr float kTabShowing = 0.8f;
 constexpr float kPanelW = 200, kPanelH = 240;
+constexpr float kCoinBoxW = kPanelW - 36;
 
 pf::Color colour(const Rgba& c) { return {float(c[0]), float(c[1]), float(c[2]), float(c[3])}; }
 
@@ -207,12 +208,16 @@ void RoomPage::buildCoinPanel() {
     t.align = pf::TextAlign::Center;
     t.parent = roomHud.get();
     auto title = pf::newText(t);
+    title->name = "spendTitle";
     title->x = cx;
     title->y = cy - 88;
-    if (title->width() > kPanelW - 20) title->setFontSize(24 * (kPanelW - 20) / title->width());
+    // The panel's frame takes the outer units of its width: the title keeps within the coin
+    // box below it rather than run onto the frame.
+    if (title->width() > kCoinBoxW) title->setFontSize(24 * kCoinBoxW / title->width());
 
     // The light number sits in a dark text box, as the other coin counters do.
-    auto box = pf::newRoundedRect(cx, cy - 44, kPanelW - 36, 46, 14, roomHud.get());
+    auto box = pf::newRoundedRect(cx, cy - 44, kCoinBoxW, 46, 14, roomHud.get());
+    box->name = "coinBox";
     box->setFillColor(colour(consts.headerColor));
     box->alpha = 0.85f;
 

@@ -24,6 +24,20 @@ TEST_F(RoomTest, AvailableCoinsAreTheXpTotalLessThePlacedToys) {
     EXPECT_EQ(character.totalxp, 500) << "the room never spends the XP total";
 }
 
+TEST_F(RoomTest, TheCoinPanelsTitleKeepsOffItsFrame) {
+    RoomPage* r = openRoom(false);
+    ASSERT_TRUE(r);
+    pf::DisplayPtr title, box;
+    for (const auto& c : r->roomHud->children()) {
+        if (c->name == "spendTitle") title = c;
+        if (c->name == "coinBox") box = c;
+    }
+    ASSERT_TRUE(title && box);
+    const pf::Bounds t = title->contentBounds(), b = box->contentBounds();
+    EXPECT_GE(t.xMin, b.xMin);
+    EXPECT_LE(t.xMax, b.xMax);
+}
+
 TEST_F(RoomTest, ToysTheXpTotalCannotPayForAreClearedAndTheWholeTotalOffered) {
     character.totalxp = 1000;
     place("heart", 300, 600);
