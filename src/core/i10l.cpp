@@ -189,6 +189,10 @@ const char* const kEnglish = R"json({
   "tut7Msg": "DOUBLE TAP A TOY TO RESIZE IT",
   "tut8Msg": "YOUR COINS BUY MORE TOYS",
   "tut9Msg": "HAVE FUN!",
+  "tut2MsgDesktop": "CLICK THE TAB TO OPEN THE SHELF",
+  "tut4MsgDesktop": "CLICK GET IT TO TAKE ONE",
+  "tut6MsgDesktop": "CLICK A TOY TO MAKE IT HOP",
+  "tut7MsgDesktop": "DOUBLE-CLICK A TOY TO RESIZE IT",
   "getit": "Get It",
   "getmore": "Get More",
 

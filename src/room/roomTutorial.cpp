@@ -102,9 +102,20 @@ void RoomTutorial::runStep(int n) {
     textIn(n);
 }
 
+// On the desktop the steps that ask for a tap ask for a click, as the board's lessons do; a step
+// with no desktop wording keeps its own.
+std::string RoomTutorial::stepText(int n) {
+    const std::string key = "tut" + std::to_string(n) + "Msg";
+    if (pf::rt().device().profile == "desktop") {
+        const std::string desktop = i10l.getString(key + "Desktop");
+        if (desktop != key + "Desktop") return desktop;
+    }
+    return i10l.getString(key);
+}
+
 void RoomTutorial::textIn(int n) {
     const StepDef& def = kStepTable[size_t(n - 1)];
-    const std::string msg = i10l.getString("tut" + std::to_string(n) + "Msg");
+    const std::string msg = stepText(n);
     const float cx = pf::kContentWidth / 2, cy = pf::kContentHeight / 2;
     const float wrap = def.place == Place::CoinPanel ? 1024.f : 512.f;
     text = utils::createFontText(msg, cx, cy + kBelowCentre, wrap, "FONT1", m_room.tutorialLayer.get(), &m_room);

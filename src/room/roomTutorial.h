@@ -4,6 +4,7 @@
 // the shelf, buy a toy). When the last text has gone the tour is marked as seen and saved.
 #include <memory>
 #include <optional>
+#include <string>
 
 #include "platform/BitmapText.h"
 #include "platform/Display.h"
@@ -35,6 +36,7 @@ public:
 
 private:
     void runStep(int n);
+    static std::string stepText(int n);
     void textIn(int n);
     void textOut(int n);
     void next(int n);

@@ -1,5 +1,6 @@
 #include "room/roomTutorial.h"
 
+#include "core/i10l.h"
 #include "platform/Storage.h"
 #include "room/roomEnv.h"
 
@@ -85,6 +86,18 @@ TEST_F(RoomTutorialTest, RunsItsNineStepsWithBothWaitsThenIsSavedAsSeen) {
     EXPECT_TRUE(r->curtainsOpen) << "no tutorial: the curtains open at once";
     rt->advance(900);
     EXPECT_FLOAT_EQ(r->leftCurtain->x, float(AppState.sceneX) - r->leftCurtain->width());
+}
+
+// The tests run on the desktop profile, where a player clicks.
+TEST_F(RoomTutorialTest, OnTheDesktopTheStepsAskForClicksNotTaps) {
+    ASSERT_EQ(rt->device().profile, "desktop");
+    RoomPage* r = first();
+    RoomTutorial* t = r->tutorial.get();
+    ASSERT_TRUE(t && t->text);
+    EXPECT_EQ(t->text->text(), i10l.getString("tut1Msg")) << "a step that asks for no tap keeps its words";
+    ASSERT_TRUE(until([&] { return t->waitingForTab; }));
+    ASSERT_TRUE(t->text);
+    EXPECT_EQ(t->text->text().rfind("CLICK", 0), 0u) << t->text->text();
 }
 
 TEST_F(RoomTutorialTest, LeavingInStepOneOrTwoStartsItAgainNextTime) {
