@@ -23,6 +23,9 @@ constexpr Color kCaption{0.58f, 0.52f, 0.56f, 1};
 constexpr Color kPrimary{0.95f, 0.45f, 0.38f, 1};
 constexpr Color kSecondary{0.91f, 0.89f, 0.88f, 1};
 constexpr Color kStripe{0.96f, 0.93f, 0.90f, 1};
+// The keyboard's choice among the buttons: the warm gold of the game's focus ring.
+constexpr Color kFocusEdge{1.00f, 0.74f, 0.12f, 1};
+constexpr float kFocusEdgeWidth = 4;
 
 Color darker(Color c) { return {c.r * 0.85f, c.g * 0.85f, c.b * 0.85f, c.a}; }
 // Under the pointer a button lightens a little, as the game's own buttons lift.
@@ -185,7 +188,7 @@ void Dialog::installKeys(Runtime& rt) {
     static RuntimeLink routed;
     if (routed.get() == &rt) return;
     routed = RuntimeLink(rt);
-    rt.addKeyListener([](const KeyEvent& e) { return Dialog::handleKey(e.keyName, e.phase == KeyPhase::Down); });
+    rt.addKeyListener([](const KeyEvent& e) { return Dialog::handleKey(e); });
 }
 
 Dialog::~Dialog() {
@@ -324,20 +327,47 @@ std::shared_ptr<Dialog> Dialog::top() {
     return s.empty() ? nullptr : s.back();
 }
 
-bool Dialog::handleKey(const std::string& keyName, bool down) {
+bool Dialog::handleKey(const KeyEvent& e) {
     auto d = top();
     if (!d) return false;
+    const std::string& k = e.keyName;
+    const bool down = e.phase == KeyPhase::Down;
+    const int n = int(d->m_def.buttons.size());
     // Both phases are taken so the game never sees half of a key the dialog used.
-    if (keyName == "enter") {
-        if (!down && d->m_def.enterButton > 0 && d->m_def.enterButton <= int(d->m_def.buttons.size()))
-            d->answer(d->m_def.enterButton);
+    if (k == "enter" || (k == "space" && d->m_keyFocus > 0)) {
+        const int chosen = d->m_keyFocus > 0 ? d->m_keyFocus : d->m_def.enterButton;
+        if (!down && chosen > 0 && chosen <= n) d->answer(chosen);
         return true;
     }
-    if (keyName == "back") {
+    if (k == "back") {
         if (!down) d->answer(0);
         return true;
     }
+    if (k == "tab" || k == "left" || k == "right") {
+        if (down && n > 0) d->moveKeyFocus(k == "left" || (k == "tab" && e.shift) ? -1 : 1);
+        return true;
+    }
     return false;
+}
+
+// The first key lands on the button Enter would press, so Enter means the same before and after;
+// later keys walk the row, round at its ends.
+void Dialog::moveKeyFocus(int step) {
+    const int n = int(m_buttons.size());
+    if (n == 0 || m_answered) return;
+    const int was = m_keyFocus;
+    if (was == 0) {
+        const int start = m_def.enterButton > 0 && m_def.enterButton <= n ? m_def.enterButton : 1;
+        m_keyFocus = start;
+    } else {
+        m_keyFocus = (was - 1 + step + n) % n + 1;
+    }
+    for (int i = 1; i <= n; ++i) {
+        auto b = m_buttons[size_t(i - 1)].lock();
+        if (!b) continue;
+        b->setStrokeColor(kFocusEdge);
+        b->strokeWidth = i == m_keyFocus ? kFocusEdgeWidth : 0;
+    }
 }
 
 AlertId InGameAlerts::show(AlertDef def) {

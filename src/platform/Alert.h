@@ -36,7 +36,8 @@ public:
 
 // The shape of every platform dialog drawn in-game (alerts, store sheet, sign-in, sharing,
 // leaderboards): a panel in the runtime's system layer over a dimmed screen that swallows every
-// touch beneath. Enter presses `enterButton`, Escape dismisses (answer 0).
+// touch beneath. Enter presses `enterButton`, Escape dismisses (answer 0); Tab, Shift+Tab and the
+// arrows put a ring on a button of the player's choice, which Enter and Space then press.
 struct DialogDef {
     std::string title;
     std::string message;
@@ -66,8 +67,10 @@ public:
     // Puts the dialogs' key listener on the runtime (once). Key listeners run oldest first, so
     // this must come before the game's own; the services hub does it when it binds a runtime.
     static void installKeys(Runtime& rt);
-    // Handles Enter and Escape for the topmost open dialog of this runtime; true when taken.
-    static bool handleKey(const std::string& keyName, bool down);
+    // Handles the keys of the topmost open dialog of this runtime; true when taken.
+    static bool handleKey(const KeyEvent& e);
+    // The button the keys have chosen (from 1); 0 until Tab or an arrow was pressed.
+    int keyFocus() const { return m_keyFocus; }
     // The topmost open dialog, or null.
     static std::shared_ptr<Dialog> top();
 
@@ -77,6 +80,7 @@ private:
     void addButtons(Group* panel, float inner, float y);
     void touchButton(Shape& btn, int index, Color base, const TouchEvent& e);
     void hoverAt(const PointerEvent& e);
+    void moveKeyFocus(int step);
     DialogDef m_def;
     RuntimeLink m_rt;
     // The display tree owns the drawing; the dialog only looks at it, so it never outlives
@@ -86,6 +90,7 @@ private:
     std::vector<Color> m_buttonColors;
     int m_hovered = 0;  // the button under the pointer, from 1; 0 for none
     int m_pressed = 0;
+    int m_keyFocus = 0;
     uint64_t m_pointerListener = 0;  // the runtime's id of the hover listener
     bool m_answered = false;
 };

@@ -167,3 +167,40 @@ TEST_F(AlertTest, TheButtonUnderThePointerLightensAndShowsAHand) {
     rt().advance(20);
     EXPECT_EQ(answer, 2);
 }
+
+// A player on the keyboard alone can choose any button, not only the one Enter presses.
+TEST_F(AlertTest, TabAndTheArrowsChooseTheButtonThatEnterOrSpacePresses) {
+    const struct {
+        std::vector<std::string> keys;
+        int expected;
+    } cases[] = {
+        {{"tab", "tab", "enter"}, 2},
+        {{"tab", "shift+tab", "enter"}, 3},
+        {{"right", "right", "right", "space"}, 3},
+        {{"left", "left", "enter"}, 3},
+        {{"tab", "tab", "tab", "tab", "enter"}, 1},
+        {{"tab", "back"}, 0},
+    };
+    pf::services().bind();
+    for (const auto& c : cases) {
+        answer.reset();
+        bool gameSawKey = false;
+        const auto id = rt().addKeyListener([&](const pf::KeyEvent&) {
+            gameSawKey = true;
+            return true;
+        });
+        show({"Sure", "Maybe Later", "No Thanks"});
+        for (const std::string& k : c.keys) {
+            pf::KeyEvent e;
+            e.shift = k.rfind("shift+", 0) == 0;
+            e.keyName = e.shift ? k.substr(6) : k;
+            rt().injectKey(e);
+            e.phase = pf::KeyPhase::Up;
+            rt().injectKey(e);
+            frame();
+        }
+        rt().removeKeyListener(id);
+        EXPECT_EQ(answer, c.expected) << c.keys.size() << " keys ending " << c.keys.back();
+        EXPECT_FALSE(gameSawKey) << "the keys stay with the dialog";
+    }
+}
