@@ -28,6 +28,8 @@ constexpr double kRecordLeaveDelayMs = 3500;
 constexpr double kRecordLeaveMs = 500;
 constexpr double kRankBarHideMs = 250;
 constexpr float kGameEndWidth = 512;
+// A spent share button is drawn as a disabled button is (Button::Enable).
+constexpr float kSpentAlpha = 0.6f;
 
 float centreX() { return pf::kContentWidth / 2; }
 float centreY() { return pf::kContentHeight / 2; }
@@ -238,9 +240,9 @@ void LevelEnd::showButtons() {
         shareButton = ui::newButton(d);
         buttons->insert(shareButton);
         shareButton->x = nextButton->x - (230 + nextButton->width());
-        if (auto t = utils::createFontText(i10l.getString("bonus"), shareButton->x,
-                                           shareButton->height() / 2, 512, "FONT3", buttons.get(), this))
-            colorBar::popInAppear(*t);
+        bonusText = utils::createFontText(i10l.getString("bonus"), shareButton->x, shareButton->height() / 2, 512,
+                                          "FONT3", buttons.get(), this);
+        if (bonusText) colorBar::popInAppear(*bonusText);
     } else {
         againButton = ui::newImageButton("backL", [this] { onAgain(); });
         buttons->insert(againButton);
@@ -352,7 +354,12 @@ void LevelEnd::onShare() {
     if (shared || !levelEndShare()) return;
     const pf::AliveToken alive = this->alive();
     levelEndShare()(*this, sBar, outcome.score, [this, alive] {
-        if (alive) shared = true;
+        if (!alive) return;
+        shared = true;
+        // The bonus is paid once a visit: the button shows that it is spent rather than stay
+        // up as a button that does nothing.
+        if (shareButton) shareButton->Enable(false);
+        if (bonusText) bonusText->alpha = kSpentAlpha;
     });
 }
 

@@ -71,6 +71,7 @@ public:
     ScoreBarPtr sBar;
     pf::GroupPtr titlePanel, recordPanel, buttons, sparkles;
     ButtonPtr nextButton, shareButton, againButton;
+    std::shared_ptr<pf::BitmapText> bonusText;
     pf::GroupPtr gameEndBox;
 
     void onNext();

@@ -67,6 +67,9 @@ TEST_F(LevelEndShareTest, TheBonusRisesOnTheRankBarAndThePagePostsOnce) {
     ASSERT_EQ(facebook->dialogs.size(), 1u);
     facebook->send(answer("dialog", "fbconnect://success?post_id=7_8"));
     EXPECT_TRUE(p->shared);
+    EXPECT_FALSE(p->shareButton->isEnabled()) << "spent, and it shows";
+    ASSERT_TRUE(p->bonusText);
+    EXPECT_LT(p->bonusText->alpha, 1.f);
     EXPECT_EQ(character.totalxp, 180) << "the bar counts the bonus in";
     rt->advance(1500);
     EXPECT_EQ(character.totalxp, 230);
