@@ -123,7 +123,8 @@ include(GoogleTest)
 function(gd_platform_tests)
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/platform/*_test.cpp)
   if(srcs)
-    gd_add_test_binary(test_platform "${srcs}")
+    # Scratch folders of their own: ctest runs this binary's tests side by side, and two runs may overlap.
+    gd_add_test_binary(test_platform "${srcs}" ${CMAKE_SOURCE_DIR}/tests/support/tempFolder.cpp)
     # The web tests talk to a real local HTTP server.
     pkg_check_modules(HTTPLIB IMPORTED_TARGET cpp-httplib)
     if(HTTPLIB_FOUND)

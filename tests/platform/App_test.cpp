@@ -11,6 +11,7 @@
 #include <optional>
 
 #include "platform/Storage.h"
+#include "support/tempFolder.h"
 
 // SDL's video start-up on a display that is not there makes libdbus keep a buffer for the
 // life of the process; it is theirs, not a leak of ours.
@@ -21,7 +22,8 @@ namespace {
 
 class ScriptTest : public ::testing::Test {
 protected:
-    std::string dir = ::testing::TempDir();
+    support::TempFolder scratch{"gd_script_"};
+    std::string dir = scratch.path().string();
     std::string script(const std::string& name, const std::string& text) {
         const std::string path = dir + "/" + name;
         std::ofstream(path) << text;

@@ -4,6 +4,7 @@
 
 #include "Harness.h"
 #include "platform/Runtime.h"
+#include "support/tempFolder.h"
 
 namespace pf {
 namespace {
@@ -179,7 +180,8 @@ TEST_F(DisplayTest, MissingPictureGivesAnEmptyImageOfItsRegisteredSize) {
     auto img = newImage(sheet, 5, 50, 40);
     EXPECT_EQ(img->width(), 50);
     EXPECT_EQ(runtime.loadSheet(def), sheet);
-    EXPECT_TRUE(runtime.screenshot(::testing::TempDir() + "/missing.png"));
+    const support::TempFolder scratch("gd_display_");
+    EXPECT_TRUE(runtime.screenshot((scratch.path() / "missing.png").string()));
 }
 
 TEST_F(DisplayTest, TextMeasuresWithoutARenderer) {

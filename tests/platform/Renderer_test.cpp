@@ -10,6 +10,7 @@
 
 #include "Harness.h"
 #include "platform/Runtime.h"
+#include "support/tempFolder.h"
 
 namespace pf {
 namespace {
@@ -70,11 +71,15 @@ protected:
         return img;
     }
     std::string shot(const std::string& name) {
-        const std::string file = ::testing::TempDir() + "/renderer_" + name + ".png";
+        const std::string file = scratch(name);
         EXPECT_TRUE(runtime->screenshot(file));
         return file;
     }
+    std::string scratch(const std::string& name) const { return (m_scratch.path() / ("renderer_" + name + ".png")).string(); }
     std::unique_ptr<Runtime> runtime;
+
+private:
+    support::TempFolder m_scratch{"gd_renderer_"};
 };
 
 TEST_F(RendererTest, AFrameOfOnlyTexturedQuadsIsInTheScreenshot) {
@@ -175,7 +180,7 @@ TEST_F(RendererTest, NothingIsDrawnInTheBarsOfAnOddlyShapedOutput) {
         ASSERT_TRUE(r);
         r->setView(runtime->metrics());
         r->render(runtime->root());
-        const std::string file = ::testing::TempDir() + "/renderer_bars_" + std::to_string(c.w) + ".png";
+        const std::string file = scratch("bars_" + std::to_string(c.w));
         ASSERT_TRUE(r->savePng(file));
         for (auto [x, y] : c.bars) expectNear(pngPixel(file, x, y), {0, 0, 0}, "bar " + std::to_string(x) + "," + std::to_string(y));
         for (auto [x, y] : c.inside) {

@@ -11,6 +11,7 @@
 
 #include "Harness.h"
 #include "platform/Renderer.h"
+#include "support/tempFolder.h"
 
 namespace pf {
 namespace {
@@ -308,8 +309,9 @@ TEST(RuntimeWindow, KeysAreNamedAsTheScriptsNameThem) {
 // A window made much larger than its launch size (fullscreen on a big screen) draws from the @2x
 // pictures, and from the plain ones again once it is small.
 TEST(RuntimeWindow, SheetsFollowTheWindowsScaleAcrossTheHighResolutionLine) {
-    const std::string res = ::testing::TempDir() + "/runtime_hires";
-    std::filesystem::create_directories(res);
+    const support::TempFolder folder("gd_runtime_hires_");
+    const std::string res = folder.path().string();
+    ASSERT_FALSE(res.empty());
     for (int side : {8, 16}) {
         SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, side, side, 32, SDL_PIXELFORMAT_RGBA32);
         ASSERT_EQ(IMG_SavePNG(s, (res + (side == 8 ? "/pic.png" : "/pic@2x.png")).c_str()), 0);
@@ -336,7 +338,6 @@ TEST(RuntimeWindow, SheetsFollowTheWindowsScaleAcrossTheHighResolutionLine) {
     SDL_SetWindowSize(runtime.renderer()->window(), 1000, 700);
     runtime.step(16);
     EXPECT_EQ(sheet->texture->w, 8);
-    std::filesystem::remove_all(res);
 }
 
 TEST(RuntimeWindow, TheMouseWithNoButtonHeldIsThePointer) {

@@ -8,6 +8,7 @@
 #include "Harness.h"
 #include "platform/Renderer.h"
 #include "platform/Runtime.h"
+#include "support/tempFolder.h"
 
 namespace pf {
 namespace {
@@ -81,14 +82,8 @@ TEST(WindowPlaceTest, OnlyWhatStillFitsTheDisplaysIsUsed) {
 // Real windows on SDL's dummy driver, one run after another on the same data folder.
 class WindowMemoryTest : public ::testing::Test {
 protected:
-    WindowMemoryTest() {
-        // Each test its own folder: ctest runs them side by side.
-        dir = ::testing::TempDir() + "/window_memory_" +
-              ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        std::filesystem::remove_all(dir);
-        std::filesystem::create_directories(dir);
-    }
-    ~WindowMemoryTest() override { std::filesystem::remove_all(dir); }
+    // Each test a folder of its own: ctest runs them side by side, and two runs may overlap.
+    support::TempFolder scratch{"gd_window_memory_"};
     RuntimeDef def() const {
         RuntimeDef d = test::headlessDef();
         d.headless = false;
@@ -99,7 +94,7 @@ protected:
         return d;
     }
     std::string file() const { return dir + "/window.json"; }
-    std::string dir;
+    const std::string dir = scratch.path().string();
 };
 
 TEST_F(WindowMemoryTest, TheNextRunOpensWithTheSizeAndPlaceTheLastOneEndedWith) {
