@@ -11,6 +11,21 @@ clang_build=${GD_CLANG_BUILD:-build-clang}
 findings=${GD_FUZZ_FINDINGS:-fuzz/findings}
 targets=(save_file level_file settings_file store_transactions leaderboards remote_data script window_place)
 
+# The targets write their inputs as files (the save file target a whole data folder per input):
+# on tmpfs that runs about 20 times faster than on disk. /dev/shm serves when it is there and has
+# room for the corpus copies, what the fuzzer adds and the targets' folders; else mktemp's default.
+shm_room_kb=$(( $(du -sk fuzz/corpus | cut -f1) * 4 + 256 * 1024 ))
+scratch=
+if [ -d /dev/shm ] && [ -w /dev/shm ] &&
+   [ "$(df -Pk /dev/shm 2>/dev/null | awk 'NR == 2 { print $4 }')" -ge "$shm_room_kb" ] 2>/dev/null; then
+  scratch=$(mktemp -d -p /dev/shm gd-fuzz.XXXXXX 2>/dev/null) || scratch=
+fi
+[ -n "$scratch" ] || scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+# The targets make their own folders under TMPDIR.
+mkdir -p "$scratch/tmp"
+export TMPDIR=$scratch/tmp
+
 for t in "${targets[@]}"; do
   [ -x "build-test/fuzz/fuzz_$t" ] || { echo "fuzz: build-test/fuzz/fuzz_$t is missing (./run test builds it)" >&2; exit 1; }
   SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy "build-test/fuzz/fuzz_$t" "fuzz/corpus/$t"
@@ -22,8 +37,6 @@ if [ ! -f "$clang_build/CMakeCache.txt" ]; then
 fi
 cmake --build "$clang_build" -j"$(nproc)" --target gd_fuzz
 
-scratch=$(mktemp -d)
-trap 'rm -rf "$scratch"' EXIT
 mkdir -p "$findings"
 fuzz_one() {
   local t=$1 work=$scratch/$1
