@@ -55,6 +55,9 @@ set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME glimmerdew)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_CONTACT "Glimmerdew developers <support@glimmerdew.example>")
+include(cmake/Copyright.cmake)
+gd_debian_copyright(${CMAKE_BINARY_DIR}/copyright)
+install(FILES ${CMAKE_BINARY_DIR}/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT game)
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "board puzzle of candies and stains")
 # CPack indents each line itself; a line indented here too would show unwrapped, as verbatim text.
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "Group three or more candies on a grid to clear the stains beneath them.

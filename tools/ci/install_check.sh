@@ -14,11 +14,32 @@ app=com.radededidodoze.glimmerdew
 for f in bin/glimmerdew share/glimmerdew/settings.json share/applications/$app.desktop \
          share/metainfo/$app.metainfo.xml share/icons/hicolor/scalable/apps/$app.svg \
          share/icons/hicolor/16x16/apps/$app.png share/icons/hicolor/512x512/apps/$app.png \
-         share/man/man6/glimmerdew.6.gz share/doc/glimmerdew/licenses/SDL2.txt; do
+         share/man/man6/glimmerdew.6.gz share/doc/glimmerdew/licenses/SDL2.txt \
+         share/doc/glimmerdew/copyright; do
   [ -e "$prefix/$f" ] || { echo "install_check: $f was not installed" >&2; exit 1; }
 done
 desktop-file-validate "$prefix/share/applications/$app.desktop"
 appstreamcli validate --no-net --explain "$prefix/share/metainfo/$app.metainfo.xml"
+# The copyright file as Debian's parser reads it, strictly: every licence it names has its text,
+# and every path it names is in the package.
+/usr/bin/python3 - "$prefix" <<'PY'
+import os, re, sys
+from debian import copyright
+prefix = sys.argv[1]
+with open(os.path.join(prefix, "share/doc/glimmerdew/copyright"), encoding="utf-8") as f:
+    c = copyright.Copyright(f, strict=True)
+texts = {p.license.synopsis for p in c.all_license_paragraphs() if p.license.text.strip()}
+problems = []
+for p in c.all_files_paragraphs():
+    for name in re.split(r"\s+and\s+|\s+or\s+", p.license.synopsis):
+        if not p.license.text.strip() and name not in texts:
+            problems.append(f"the licence {name} of {' '.join(p.files)} has no text")
+    for path in p.files:
+        if path != "*" and not os.path.exists(os.path.join(prefix, path)):
+            problems.append(f"{path} is named but not installed")
+if problems:
+    sys.exit("install_check: copyright: " + "; ".join(problems))
+PY
 
 # The build tree is moved out of sight so only the installed copy can be what answers.
 mkdir "$scratch/elsewhere"
