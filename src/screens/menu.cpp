@@ -31,6 +31,7 @@ constexpr double kGlobalBoostUpdateMs = 500;
 constexpr float kGlobalBoostSize = 0.7f;
 constexpr float kGlobalBoostBottom = 128;  // above the visible bottom edge, clear of the strip
 constexpr float kButtonStep = 150;
+constexpr float kStripScale = 37.5f;
 constexpr float kLoadingShift = 200;
 
 int& colourIndex() {
@@ -89,7 +90,8 @@ void Menu::addIconButtons(pf::Group& v) {
     auto strip = assetLoader.NewImage("barBlack");
     v.insert(strip);
     strip->anchorX = 0;
-    strip->xScale = 37.5f;
+    // Long enough for every device's screen; a wider window stretches it to its right edge.
+    strip->xScale = std::max(kStripScale, float(AppState.maxContentX - AppState.sceneX) / std::max(strip->width(), 1.f));
     strip->x = sceneX;
     strip->y = float(AppState.maxContentY) - 60;
 

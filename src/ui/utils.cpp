@@ -297,6 +297,12 @@ std::shared_ptr<pf::Image> createBG(pf::Group* group, bool overlay, std::optiona
     bg->setFillColor(color.value_or(pf::Color{float(fill[0]), float(fill[1]), float(fill[2]), 1}));
     bg->x = pf::kContentWidth / 2;
     bg->y = pf::kContentHeight / 2;
+    // The picture is larger than the visible area of every device's screen, but a window may
+    // have any shape (square, tall, very wide): there it grows, keeping its proportions, until
+    // it covers the whole visible area, which is centred on the content as the picture is.
+    const float cover = std::max({1.f, float(AppState.maxContentX - AppState.sceneX) / std::max(bg->width(), 1.f),
+                                  float(AppState.maxContentY - AppState.sceneY) / std::max(bg->height(), 1.f)});
+    bg->xScale = bg->yScale = cover;
     if (group) group->insert(bg);
     if (overlay) {
         const auto o = consts.getTransparentOverlayColor();

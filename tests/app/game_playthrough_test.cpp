@@ -12,15 +12,12 @@
 
 #include "app/AppState.h"
 #include "app/game.h"
+#include "app/launchedGame.h"
 #include "core/assetLoader.h"
 #include "core/consts.h"
 #include "core/music.h"
-#include "platform/Alert.h"
-#include "platform/Analytics.h"
 #include "platform/Audio.h"
-#include "platform/GameNetwork.h"
 #include "platform/Runtime.h"
-#include "platform/Services.h"
 #include "play/scene1.h"
 #include "screens/LevelDetailsPage.h"
 #include "screens/LevelSelectPage.h"
@@ -75,24 +72,11 @@ protected:
         def.tempDir = (dir / "tmp").string();
         rt = std::make_unique<pf::Runtime>(def);
         audio = std::make_unique<pf::Audio>(*rt);
-        pf::services().reset();
-        pf::services().setAlerts(std::make_unique<pf::FakeAlerts>());
-        pf::services().setAnalytics(std::make_unique<pf::FakeAnalytics>());
-        pf::services().setGameNetwork(std::make_unique<pf::FakeGameNetwork>());
-        startupSteps() = {};
-        assetLoader.loadTable(rt->resourcePath("assets.json"));
-        DBManager.setFilePath((dir / "docs" / "glimmerdewDB.json").string());
-        game::start(*rt);
+        launched::startGame(*rt, (dir / "docs" / "glimmerdewDB.json").string());
         rt->advance(150);
     }
     void quit() {
-        rt->injectSystem(pf::SystemEvent::Exit);
-        rt->scenes().removeAll();
-        AppState.hud.reset();
-        AppState = AppStateRecord();
-        DBManager.detach();
-        pf::services().reset();
-        music.reset();
+        launched::endGame(*rt);
         audio.reset();
         rt.reset();
     }
