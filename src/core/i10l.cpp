@@ -112,6 +112,12 @@ const char* const kEnglish = R"json({
     ["Space / Enter", "Drop the next candy into an empty cell"],
     ["1  2  3  4", "Boosters: remove, add, time, moves"]
   ],
+  "keyHelpRoom": "In the room",
+  "keyHelpRoomRows": [
+    ["Shift+Arrows", "Move the toy the ring is on"],
+    ["Enter twice", "Edit mode: change its size"],
+    ["+  -", "Bigger or smaller, in edit mode"]
+  ],
   "keyHelpPageRows": [
     ["Tab / Shift+Tab", "Next or previous button"],
     ["Arrows", "Move between buttons"],

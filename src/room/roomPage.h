@@ -64,8 +64,10 @@ public:
     static constexpr float kMinScale = 0.25f, kMaxScale = 1;
     // A touch that travels less than this is a tap, not a drag.
     static constexpr float kTapSlop = 8;
-    // One wheel notch resizes by this factor.
+    // One wheel notch resizes by this factor; so does one press of + or - in edit mode.
     static constexpr float kWheelStep = 1.1f;
+    // One press of Shift and an arrow moves the toy under the focus ring this far.
+    static constexpr float kKeyStep = 24;
 
     RoomPage();
     ~RoomPage() override;
@@ -76,6 +78,9 @@ public:
     void overlayBegan(const std::string&) override { overlayShowing = true; }
     void overlayEnded(const std::string&) override { overlayShowing = false; }
     std::optional<pf::Json> dumpState() const override;
+    // The keyboard's placing: Shift and the arrows move the toy the focus ring is on, + and -
+    // resize it in edit mode; Enter and Space are its taps, as the ring gives them.
+    bool onFocusedKey(pf::DisplayObject& on, const pf::KeyEvent& e) override;
 
     // --- state (public for tests and the automation)
     int64_t availableCoins = 0;
@@ -143,6 +148,8 @@ private:
     void saveToy(const RoomToy& toy);
     void pulseCross(const RoomToyPtr& toy);
     bool onWheel(const pf::WheelEvent& e);
+    RoomToyPtr toyShownBy(const pf::DisplayObject& on) const;
+    void nudge(const RoomToyPtr& toy, float dx, float dy);
     void leave(bool toPlay);
     void openShop();
 

@@ -11,6 +11,7 @@
 #include "room/roomPage.h"
 #include "room/roomTutorial.h"
 #include "state/character.h"
+#include "ui/focus.h"
 #include "ui/utils.h"
 
 namespace {
@@ -52,6 +53,7 @@ void RoomPage::saveToy(const RoomToy& toy) {
 void RoomPage::listen(const RoomToyPtr& toy) {
     std::weak_ptr<RoomToy> weak = toy;
     toy->image->setTouchListener([this, weak](const pf::TouchEvent& e) { return onToyTouch(weak, e, false); });
+    ui::makeFocusable(toy->image);
 }
 
 void RoomPage::buy(ToyCard& card) {
@@ -317,6 +319,8 @@ void RoomPage::toggleEdit(const RoomToyPtr& toy) {
         toy->crossImage->xScale = toy->crossImage->yScale = kCrossScale;
         std::weak_ptr<RoomToy> weak = toy;
         toy->crossImage->setTouchListener([this, weak](const pf::TouchEvent& e) { return onToyTouch(weak, e, true); });
+        // The cross covers the toy and takes its taps, so it takes the ring too.
+        ui::passFocus(toy->image, toy->crossImage);
         pulseCross(toy);
         return;
     }
@@ -325,7 +329,10 @@ void RoomPage::toggleEdit(const RoomToyPtr& toy) {
     toy->resizeFrom.reset();
     toy->pinchFrom.reset();
     saveToy(*toy);
-    if (toy->crossImage) toy->crossImage->setTouchListener(nullptr);
+    if (toy->crossImage) {
+        toy->crossImage->setTouchListener(nullptr);
+        ui::passFocus(toy->crossImage, toy->image);
+    }
     if (toy->cross) {
         pf::rt().transitions().cancelAll(toy->crossImage.get());
         std::weak_ptr<pf::Group> cross = toy->cross;

@@ -76,6 +76,9 @@ public:
     // box or popup holds the keyboard (never for "back", which stays onBackButtonClick); true
     // takes the key. The board takes its cursor keys here.
     virtual bool onKeyboard(const pf::KeyEvent&) { return false; }
+    // A key for the object the focus ring stands on, asked before onKeyboard (a room toy moves
+    // by Shift and the arrows); true takes the key and, unlike onKeyboard, leaves the ring on it.
+    virtual bool onFocusedKey(pf::DisplayObject&, const pf::KeyEvent&) { return false; }
 
     // The scene's part of an automation dump; nothing when it has none to show.
     virtual std::optional<pf::Json> dumpState() const { return std::nullopt; }

@@ -579,6 +579,13 @@ pf::DisplayPtr focused() {
     return st().ringShown ? st().focus.lock() : nullptr;
 }
 
+void passFocus(const pf::DisplayPtr& from, const pf::DisplayPtr& to) {
+    State& s = st();
+    if (!from || !to || !s.ringShown || s.focus.lock() != from) return;
+    makeFocusable(to);
+    s.focus = to;
+}
+
 pf::GroupPtr focusRing() {
     return st().ring.lock();
 }
@@ -607,7 +614,9 @@ bool routeKey(const pf::KeyEvent& e) {
     if (pressKey(*rt, e)) return true;
     // Escape stays the back action of the app and the scenes (onBackButtonClick).
     if (e.keyName != "back" && !focusHeld()) {
-        if (GameScene* scene = activeScene(); scene && scene->onKeyboard(e)) {
+        GameScene* scene = activeScene();
+        if (auto on = focused(); scene && on && scene->onFocusedKey(*on, e)) return true;
+        if (scene && scene->onKeyboard(e)) {
             // A key the page took (a board move) leaves the buttons.
             if (e.phase == pf::KeyPhase::Down) hideRing();
             return true;

@@ -38,6 +38,9 @@ void makeFocusable(const pf::DisplayPtr& target);
 std::vector<pf::DisplayPtr> focusOrder();
 // The object the ring is on; null while the ring is hidden.
 pf::DisplayPtr focused();
+// When the ring is on `from`, puts it on `to` (made focusable): an object giving way to another
+// that takes its taps now, as a room toy does to its edit cross. Otherwise nothing.
+void passFocus(const pf::DisplayPtr& from, const pf::DisplayPtr& to);
 // The ring's drawing (on the stage above every scene and popup); null before first use.
 pf::GroupPtr focusRing();
 // The focusable object under the pointer, null when none.

@@ -136,7 +136,11 @@ void show() {
     dialog->x = pf::kContentWidth / 2;
     auto title = text(i10l.getString("keyHelpTitle"), kTitleSize, colorOf(consts.titleColor), *dialog, true);
     title->y = kPadding + title->height() / 2;
-    float bottom = section(*dialog, "keyHelpBoard", "keyHelpBoardRows", title->y + title->height() / 2 + kSectionGap);
+    // The room has no board: its own keys take the board's place, and the panel stays on screen.
+    const pf::Scene* shown = AppState.currentScene.get();
+    const bool inRoom = shown && shown->name() == consts.roomPageScreenName;
+    float bottom = section(*dialog, inRoom ? "keyHelpRoom" : "keyHelpBoard", inRoom ? "keyHelpRoomRows" : "keyHelpBoardRows",
+                           title->y + title->height() / 2 + kSectionGap);
     bottom = section(*dialog, "keyHelpPages", "keyHelpPageRows", bottom + kSectionGap);
     // Clear of the picture's inner rim at the bottom.
     const float height = bottom + kPadding + 12;

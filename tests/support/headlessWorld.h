@@ -70,6 +70,17 @@ public:
         rt->injectTouch(pf::TouchPhase::Ended, x, y);
     }
 
+    // A key pressed and let go, through the runtime's key listeners as a keyboard's would be.
+    void pressKey(const std::string& name, bool shift = false) {
+        for (pf::KeyPhase phase : {pf::KeyPhase::Down, pf::KeyPhase::Up}) {
+            pf::KeyEvent e;
+            e.keyName = name;
+            e.phase = phase;
+            e.shift = shift;
+            rt->injectKey(e);
+        }
+    }
+
     // Channels holding a sound for which match(channel, sound's file) holds.
     int channelsWhere(const std::function<bool(int, const std::filesystem::path&)>& match) const {
         int n = 0;

@@ -95,6 +95,31 @@ TEST_F(KeyHelpTest, ListsTheKeysOfTheBoardAndOfThePages) {
         EXPECT_TRUE(has(k)) << k;
 }
 
+TEST_F(KeyHelpTest, TheRoomListsItsOwnKeysInPlaceOfTheBoards) {
+    env.rt->scenes().registerScene(consts.roomPageScreenName, [] { return std::make_unique<PausingPage>(); });
+    struct Case {
+        std::string page;
+        const char* listed;
+        const char* left;
+    };
+    const Case cases[] = {
+        {"page", "keyHelpBoardRows", "keyHelpRoomRows"},
+        {consts.roomPageScreenName, "keyHelpRoomRows", "keyHelpBoardRows"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.page);
+        env.go(c.page);
+        key("f1");
+        ASSERT_NE(keyHelp::panel(), nullptr);
+        const std::vector<std::string> shown = texts(*keyHelp::panel());
+        auto has = [&](const std::string& t) { return std::find(shown.begin(), shown.end(), t) != shown.end(); };
+        for (const auto& row : i10l.getValue(c.listed)) EXPECT_TRUE(has(row[1].get<std::string>())) << row[1];
+        for (const auto& row : i10l.getValue(c.left)) EXPECT_FALSE(has(row[1].get<std::string>())) << row[1];
+        EXPECT_FALSE(i10l.getValue(c.listed).empty());
+        key("f1");
+    }
+}
+
 TEST_F(KeyHelpTest, KeepsKeysAndTouchesFromThePageBeneath) {
     int okPressed = 0, buttonPressed = 0;
     auto under = ui::newDefaultButton("play", [&] { ++buttonPressed; });
