@@ -483,7 +483,14 @@ void updateTip(pf::Runtime& rt) {
         s.tipDismissed = false;
         hideTip();
     }
-    if (!subject || s.tipDismissed) return;
+    // A subject that was destroyed (its page freed) reads as no subject, the same as none
+    // before: its tooltip would otherwise stay up over the next page.
+    if (!subject) {
+        s.tipSubject.reset();
+        hideTip();
+        return;
+    }
+    if (s.tipDismissed) return;
     auto tip = s.tip.lock();
     if (tip && !tip->isAlive()) tip.reset();
     if (!tip && rt.now() - s.tipSince >= kTooltipDelayMs) {

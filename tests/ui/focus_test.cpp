@@ -399,4 +399,30 @@ TEST_F(FocusRing, TheRingShowsTheTooltipOfAnIconButtonToo) {
     EXPECT_NE(ui::tooltip(), nullptr);
 }
 
+// A page that is freed takes its buttons with it; the tooltip of the one under the ring or the
+// pointer must not stay up over the page that follows.
+TEST_F(FocusRing, ATooltipGoesWhenItsButtonIsDestroyed) {
+    for (const bool byRing : {true, false}) {
+        SCOPED_TRACE(byRing ? "under the ring" : "under the pointer");
+        auto next = ui::newImageButton("back", [] {});
+        next->x = 200;
+        next->y = 200;
+        if (byRing)
+            key("tab");
+        else
+            env.rt->injectPointer(200, 200);
+        env.rt->advance(ui::kTooltipDelayMs + 20);
+        ASSERT_NE(ui::tooltip(), nullptr);
+        next->removeSelf();
+        next.reset();
+        auto after = button("after", 600, 500);
+        env.rt->advance(20);
+        EXPECT_EQ(ui::tooltip(), nullptr);
+        env.rt->advance(2 * ui::kTooltipDelayMs);
+        EXPECT_EQ(ui::tooltip(), nullptr) << "and does not come back";
+        after->removeSelf();
+        env.rt->injectPointer(900, 700);
+    }
+}
+
 }  // namespace
