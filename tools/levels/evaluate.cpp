@@ -438,7 +438,41 @@ Knob knobOf(const LevelRecord& l, int n) {
     return k;
 }
 
+// The generator seeds itself from the clock divided by a number it draws from 17 to 33, so
+// clocks less than 34 s apart often give the same board: each new candidate moves the clock
+// past that.
+constexpr int kClockStep = 34;
+
+// Boards are drawn this many times over for each candidate played, and the gentlest played:
+// a late board of the largest band is seldom won often enough on Hard, and the bot loses
+// mostly to many stains, to coloured stains (the move budget counts them twice) and to many
+// kinds. All are boards the generator makes for that place.
+constexpr int kDrawsPerCandidate = 4;
+
 }  // namespace
+
+int boardLoad(const LevelRecord& l) {
+    return stainCount(l, false) + stainCount(l, true) + 4 * l.colorNum;
+}
+
+std::vector<LevelRecord> gentlestCandidates(LevelBuilder& builder, int n, int count,
+                                            int64_t& clock, bool earlierBoards) {
+    const auto [band, pos] = LevelBuilder::bandOf(n);
+    std::vector<LevelRecord> drawn;
+    const int draws = count * kDrawsPerCandidate;
+    for (int c = 0; c < draws; ++c) {
+        clock += kClockStep;
+        pf::setWallClockOverride(clock);
+        // Spread evenly over the places from the band's first to the level's own.
+        const int at = earlierBoards ? 1 + (pos - 1) * c / std::max(1, draws - 1) : pos;
+        drawn.push_back(builder.runSingle(n, band, at));
+    }
+    std::stable_sort(drawn.begin(), drawn.end(), [](const LevelRecord& x, const LevelRecord& y) {
+        return boardLoad(x) < boardLoad(y);
+    });
+    drawn.resize(size_t(std::max(0, count)));
+    return drawn;
+}
 
 int shipCommand(const std::string& outDir, const EvaluateOptions& o, const ShipOptions& so) {
     if (so.chooseSeed == o.seed) {
@@ -474,8 +508,8 @@ int shipCommand(const std::string& outDir, const EvaluateOptions& o, const ShipO
     // it). One that fits its place stays. One too hard is set to the hardest setting of its
     // knob, among the easier ones, at which it fits; one too easy to the hardest at which it
     // still does; both found by halving, since a level gets no harder with more moves or a
-    // lower target. A level that fits at no setting is made again for its place (the clock
-    // moved on a second, so the generator reseeds differently) until one fits; the nearest
+    // lower target. A level that fits at no setting is made again for its place (the gentlest
+    // of several new boards, kClockStep apart on the clock) until one fits; the nearest
     // miss is kept when the rounds run out. As fewer levels are left, each gets more
     // candidates a round, so the rounds stay about as long and the last levels fit sooner.
     std::vector<Verdict> verdicts(size_t(total), Verdict{false, 1e9});
@@ -521,12 +555,12 @@ int shipCommand(const std::string& outDir, const EvaluateOptions& o, const ShipO
         const int per = round == 0 ? 1 : std::clamp(total / int(pending.size()), 1, 8);
         for (size_t i : pending) {
             const int n = int(i) + 1;
-            const auto [band, pos] = LevelBuilder::bandOf(n);
-            for (int c = 0; c < per; ++c) {
-                if (round > 0) pf::setWallClockOverride(++clock);
+            std::vector<LevelRecord> drawn = round == 0 ? std::vector<LevelRecord>{levels[i]}
+                                                        : gentlestCandidates(builder, n, per, clock, so.earlierBoards);
+            for (LevelRecord& rec : drawn) {
                 Slot sl;
                 sl.level = i;
-                sl.rec = round == 0 ? levels[i] : builder.runSingle(n, band, pos);
+                sl.rec = std::move(rec);
                 sl.knob = knobOf(sl.rec, n);
                 slots.push_back(std::move(sl));
             }
@@ -539,7 +573,11 @@ int shipCommand(const std::string& outDir, const EvaluateOptions& o, const ShipO
                 Slot& sl = slots[k];
                 if (sl.done) continue;
                 int t;
-                if (first) {
+                if (first && round > 0) {
+                    // Most new boards of the late bands fit at no setting: played first at
+                    // their easiest, those cost one measurement instead of a whole halving.
+                    t = 0;
+                } else if (first) {
                     const int now = sl.knob.steps ? sl.knob.easiest - sl.rec.steps
                                                   : sl.rec.minScore - sl.knob.easiest;
                     t = std::clamp(now, 0, sl.knob.hardest);
@@ -633,7 +671,12 @@ int shipCommand(const std::string& outDir, const EvaluateOptions& o, const ShipO
           << " % at level 1 down to " << int(std::lround(so.lastTarget * 100))
           << " % at level 240, and no more than " << int(std::lround(kWindow * 100))
           << " points above it); a level that fitted at no setting was made again for its "
-             "place. ";
+             "place, as the gentlest of "
+          << kDrawsPerCandidate << " boards drawn for each one played. ";
+    if (so.earlierBoards)
+        notes << "The boards were drawn as the generator draws them for any place of the "
+                 "level's band up to its own, so a new board may have the fewer stains and "
+                 "coloured kinds of an earlier place; the limits are drawn for its own place. ";
     if (!so.keep.empty()) {
         notes << "Kept as they were:";
         for (int n : so.keep) notes << " " << n;

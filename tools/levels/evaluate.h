@@ -44,6 +44,15 @@ std::string evaluationMarkdown(const std::vector<LevelRecord>& levels,
 int evaluateCommand(const std::string& levelsDir, const std::string& outFile,
                     const EvaluateOptions& o, const std::string& notes = "");
 
+// How much a board asks of a player: its stains, its coloured stains once more and its kinds.
+int boardLoad(const LevelRecord& l);
+// `count` new boards for level n's place, the gentlest (lowest boardLoad) of several drawn with
+// the clock moved on from `clock` for each; `clock` is left at the last one. With
+// `earlierBoards` the boards are drawn for places of the band up to n's own (the limits are
+// still n's).
+std::vector<LevelRecord> gentlestCandidates(LevelBuilder& builder, int n, int count,
+                                            int64_t& clock, bool earlierBoards = false);
+
 struct ShipOptions {
     uint64_t chooseSeed = kShipSeed;  // seed of the runs that choose levels
     int chooseRuns = 20;
@@ -52,5 +61,9 @@ struct ShipOptions {
     double minutes = 0;  // no round is begun after this long (0: no bound)
     std::string fromDir;  // start from the level files here instead of generating them
     std::vector<int> keep;  // level numbers left as they are in `fromDir`
+    // New boards drawn as for any place of the level's band up to its own: the late boards of
+    // the largest band, with their many coloured stains, are seldom won on Hard at any limit
+    // the generator gives them.
+    bool earlierBoards = false;
 };
 int shipCommand(const std::string& outDir, const EvaluateOptions& o, const ShipOptions& s);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "support/levelRows.h"
 
 namespace {
@@ -56,4 +58,42 @@ TEST(Evaluate, TableNamesItsSeedsAndKeepsItsFirstElevenColumns) {
         ++lines;
     EXPECT_EQ(lines, 3u);  // one per difficulty
     EXPECT_NE(svg.find("seed 4321"), std::string::npos);
+}
+
+TEST(Evaluate, NewBoardsForALevelAreDistinctGentlestFirstAndKeepTheLevelsBandAndLimits) {
+    // The generator reseeds from the clock: boards drawn a second apart often repeat, and a
+    // round of "new" candidates then plays one board several times.
+    int64_t clock = 1767150000;
+    LevelBuilder builder({"", ""});
+    for (bool earlier : {false, true}) {
+        for (int n : {206, 230}) {
+            const std::vector<LevelRecord> c = gentlestCandidates(builder, n, 8, clock, earlier);
+            ASSERT_EQ(c.size(), 8u);
+            std::set<std::string> boards;
+            for (size_t i = 0; i < c.size(); ++i) {
+                const LevelRecord& l = c[i];
+                boards.insert(l.toJson().dump());
+                EXPECT_EQ(l.cols(), 8);  // the band of its place
+                int stains = 0, coloured = 0;
+                for (const auto& col : l.grid)
+                    for (const auto& cell : col)
+                        if (cell.type == Consts::cellType.Point && cell.taintId) {
+                            ++stains;
+                            coloured += *cell.taintId > 0;
+                        }
+                // Limits drawn for the level's own number, whatever place its board is from.
+                const auto [slo, shi] = LevelBuilder::stepsRange(n, stains, coloured);
+                EXPECT_GE(l.steps, slo);
+                EXPECT_LE(l.steps, shi);
+                const auto [mlo, mhi] = LevelBuilder::minScoreRange(n, l.cols(), l.rows());
+                EXPECT_GE(l.minScore, mlo);
+                EXPECT_LE(l.minScore, mhi);
+                if (i > 0) {
+                    EXPECT_LE(boardLoad(c[i - 1]), boardLoad(c[i]));
+                }
+            }
+            EXPECT_EQ(boards.size(), c.size()) << "level " << n << (earlier ? ", earlier boards" : "");
+        }
+    }
+    pf::setWallClockOverride(std::nullopt);
 }
