@@ -93,6 +93,10 @@ void pinTime(const Args& a) {
 int main(int argc, char** argv) {
     Args a = parse(argc, argv);
     if (a.pos.empty()) return usage();
+    // A flag left without its value lands among the words: `ship --help` would otherwise
+    // run a whole shipping pass into a folder named "--help".
+    for (const std::string& p : a.pos)
+        if (p.rfind("-", 0) == 0) return usage();
     const std::string cmd = a.pos[0];
     pinTime(a);
 
