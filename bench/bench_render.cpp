@@ -136,6 +136,36 @@ void BM_EngineDraw(benchmark::State& state) { engineDraw(state, Change::Whole); 
 void BM_EngineDrawOneSpriteMoved(benchmark::State& state) { engineDraw(state, Change::OneSprite); }
 void BM_EngineDrawNothingChanged(benchmark::State& state) { engineDraw(state, Change::Nothing); }
 
+// A page's backdrop (a tinted picture over the whole output) under a sprite that moves every
+// frame, as the menu's drifting hearts: state.range(0) 1 paints the changed area from the kept
+// backdrop, 0 blends the backdrop again (the software renderer only).
+void BM_EngineDrawOverBackdrop(benchmark::State& state) {
+    Scene2000 s(true);
+    Renderer* r = s.runtime->renderer();
+    if (!r || !r->partialRepaint()) {
+        state.SkipWithError("needs the software renderer");
+        return;
+    }
+    r->setBackdropCache(state.range(0) == 1);
+    for (auto& g : s.groups) g->isVisible = false;
+    auto back = newImage(s.sprites.front()->sheet(), 1, 1024, 742);
+    back->x = 512;
+    back->y = 371;
+    back->setFillColor(0.9f, 0.6f, 0.7f);
+    back->toBack();
+    auto heart = newImage(s.sprites.front()->sheet(), 1, 128, 128);
+    heart->setFillColor(0.3f, 0.9f, 0.4f, 0.8f);
+    float t = 0;
+    for (auto _ : state) {
+        t += 1;
+        heart->x = 200 + std::fmod(t * 3, 600.f);
+        heart->y = 300 + std::fmod(t * 2, 300.f);
+        s.runtime->drawNow();
+        SDL_RenderFlush(r->sdl());
+    }
+    state.counters["fromBackdrop"] = double(r->backdropPrimsLastFrame());
+}
+
 // The same quads computed by hand each frame and drawn in one SDL_RenderGeometry call.
 void BM_RawSdlDraw(benchmark::State& state) {
     setenv("SDL_VIDEODRIVER", windowMode() ? "x11" : "dummy", 0);
@@ -201,6 +231,7 @@ BENCHMARK(BM_EngineUpdate)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_EngineDraw)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EngineDrawOneSpriteMoved)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EngineDrawNothingChanged)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EngineDrawOverBackdrop)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RawSdlDraw)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_IdleStep)->Unit(benchmark::kMicrosecond);
 BENCHMARK_MAIN();

@@ -237,6 +237,7 @@ Renderer::~Renderer() {
             t->sdl = nullptr;
         }
     }
+    dropBackdrop();
     if (m_renderer) SDL_DestroyRenderer(m_renderer);
     if (m_surface) SDL_FreeSurface(m_surface);
     if (m_window) SDL_DestroyWindow(m_window);
@@ -527,23 +528,30 @@ void Renderer::findDamage(std::vector<SDL_Rect>& out) const {
         if (!kept[i]) addDamage(out, was[i].box);
 }
 
-void Renderer::paint(const SDL_Rect& areaRect) {
+// Paints the primitives [from, to) of the frame; `under` holds those before `from` already
+// composed, and without it the area starts black.
+void Renderer::paint(const SDL_Rect& areaRect, size_t from, size_t to, SDL_Texture* under) {
     int ow = 0, oh = 0;
     outputSize(ow, oh);
     const bool whole = areaRect.x <= 0 && areaRect.y <= 0 && areaRect.x + areaRect.w >= ow && areaRect.y + areaRect.h >= oh;
-    SDL_SetRenderDrawBlendMode(m_renderer, SDL_BLENDMODE_NONE);
-    SDL_SetRenderDrawColor(m_renderer, 0, 0, 0, 255);
-    if (whole) {
-        SDL_RenderSetClipRect(m_renderer, nullptr);
-        SDL_RenderClear(m_renderer);
-    } else {
+    if (under) {
         SDL_RenderSetClipRect(m_renderer, &areaRect);
-        SDL_RenderFillRect(m_renderer, &areaRect);
+        SDL_SetTextureBlendMode(under, SDL_BLENDMODE_NONE);
+        SDL_RenderCopy(m_renderer, under, &areaRect, &areaRect);
+    } else {
+        SDL_SetRenderDrawBlendMode(m_renderer, SDL_BLENDMODE_NONE);
+        SDL_SetRenderDrawColor(m_renderer, 0, 0, 0, 255);
+        if (whole) {
+            SDL_RenderSetClipRect(m_renderer, nullptr);
+            SDL_RenderClear(m_renderer);
+        } else {
+            SDL_RenderSetClipRect(m_renderer, &areaRect);
+            SDL_RenderFillRect(m_renderer, &areaRect);
+        }
     }
-    m_paintedPixels += area(areaRect);
-    ++m_paintedRects;
     int clipNow = -2;
-    for (const Prim& p : m_rec.prims) {
+    for (size_t i = from; i < to; ++i) {
+        const Prim& p = m_rec.prims[i];
         if (!SDL_HasIntersection(&p.box, &areaRect)) continue;
         if (p.clip != clipNow) {
             flush();
@@ -559,6 +567,75 @@ void Renderer::paint(const SDL_Rect& areaRect) {
         for (uint32_t i = 0; i < p.in; ++i) m_indices.push_back(base + m_rec.indices[p.i0 + i]);
     }
     flush();
+}
+
+// How many of the frame's first primitives are those of the frame on screen.
+size_t Renderer::unchangedPrefix() const {
+    const size_t n = std::min(m_rec.prims.size(), m_shown.prims.size());
+    size_t i = 0;
+    while (i < n && samePrim(m_rec.prims[i], m_rec, m_shown.prims[i], m_shown)) ++i;
+    return i;
+}
+
+// Keeps the backdrop while the frame still starts with its primitives, and composes a new one
+// once the first primitives have held still for three frames: while they move (a page sliding)
+// a picture made each frame would cost more than it saves. A backdrop covering a small part of
+// the output saves too little to be worth its picture.
+void Renderer::chooseBackdrop(size_t unchanged) {
+    const size_t before = m_prefixBefore;
+    m_prefixBefore = unchanged;
+    if (m_backdropLen > 0) {
+        bool holds = m_backdropLen <= m_rec.prims.size();
+        for (size_t i = 0; holds && i < m_backdropLen; ++i)
+            holds = samePrim(m_rec.prims[i], m_rec, m_backdropRec.prims[i], m_backdropRec);
+        if (holds) {
+            m_usedBackdrop = m_backdropLen;
+            return;
+        }
+        m_backdropLen = 0;
+    }
+    const size_t len = std::min(unchanged, before);
+    if (len == 0) return;
+    int ow = 0, oh = 0;
+    outputSize(ow, oh);
+    long covered = 0;
+    for (size_t i = 0; i < len; ++i) covered += area(m_rec.prims[i].box);
+    if (covered < long(ow) * long(oh) / 4) return;
+    if (!m_backdrop) {
+        int w = 0, h = 0;
+        Uint32 format = m_surface ? m_surface->format->format : SDL_GetWindowPixelFormat(m_window);
+        m_backdrop = SDL_CreateTexture(m_renderer, format, SDL_TEXTUREACCESS_TARGET, ow, oh);
+        if (m_backdrop && (SDL_QueryTexture(m_backdrop, nullptr, nullptr, &w, &h) != 0 || w != ow || h != oh))
+            dropBackdrop();
+        if (!m_backdrop) return;
+    }
+    if (SDL_SetRenderTarget(m_renderer, m_backdrop) != 0) {
+        SDL_SetRenderTarget(m_renderer, nullptr);
+        dropBackdrop();
+        return;
+    }
+    // The backdrop holds only its own primitives: the rest of the frame is painted over it.
+    paint(SDL_Rect{0, 0, ow, oh}, 0, len, nullptr);
+    SDL_SetRenderTarget(m_renderer, nullptr);
+    const Prim& last = m_rec.prims[len - 1];
+    m_backdropRec.clear();
+    m_backdropRec.prims.assign(m_rec.prims.begin(), m_rec.prims.begin() + long(len));
+    m_backdropRec.verts.assign(m_rec.verts.begin(), m_rec.verts.begin() + last.v0 + last.vn);
+    m_backdropRec.indices.assign(m_rec.indices.begin(), m_rec.indices.begin() + last.i0 + last.in);
+    m_backdropRec.clips = m_rec.clips;
+    m_backdropLen = m_usedBackdrop = len;
+}
+
+void Renderer::dropBackdrop() {
+    if (m_backdrop) SDL_DestroyTexture(m_backdrop);
+    m_backdrop = nullptr;
+    m_backdropLen = 0;
+    m_backdropRec.clear();
+}
+
+void Renderer::setBackdropCache(bool on) {
+    m_backdropOn = on;
+    if (!on) dropBackdrop();
 }
 
 bool Renderer::render(const Group& root) {
@@ -583,17 +660,28 @@ bool Renderer::render(const Group& root) {
     outputSize(ow, oh);
     const float map[5] = {m_box.scale, m_box.offX, m_box.offY, m_originX, m_originY};
     const bool moved = ow != m_shownW || oh != m_shownH || std::memcmp(map, m_shownMap, sizeof map) != 0;
+    m_usedBackdrop = 0;
+    if (moved) {
+        dropBackdrop();
+        m_prefixBefore = 0;
+    }
     if (m_invalid || moved) {
+        // Painted from nothing: a lost output is repainted as it would be without the backdrop.
         m_damage.assign(1, SDL_Rect{0, 0, ow, oh});
     } else {
         findDamage(m_damage);
         if (!m_damage.empty() && !m_partial) m_damage.assign(1, SDL_Rect{0, 0, ow, oh});
+        if (!m_damage.empty() && m_partial && m_backdropOn) chooseBackdrop(unchangedPrefix());
     }
     m_invalid = false;
     m_shownW = ow;
     m_shownH = oh;
     std::memcpy(m_shownMap, map, sizeof map);
-    for (const SDL_Rect& r : m_damage) paint(r);
+    for (const SDL_Rect& r : m_damage) {
+        paint(r, m_usedBackdrop, m_rec.prims.size(), m_usedBackdrop > 0 ? m_backdrop : nullptr);
+        m_paintedPixels += area(r);
+        ++m_paintedRects;
+    }
     m_lastDrawCalls = m_drawCalls;
     return !m_damage.empty();
 }

@@ -89,6 +89,13 @@ public:
     // its pixels (the software renderers); an accelerated back buffer is undefined after present.
     void setPartialRepaint(bool on) { m_partial = on && m_keepsPixels; }
     bool partialRepaint() const { return m_partial; }
+    // Whether a frame whose first primitives (a backdrop) stayed the same for a few frames keeps
+    // them composed in a picture of the output's size, so that a changed area starts from a copy
+    // of it instead of blending them again. On with partial repaints; costs one output-sized
+    // picture while a backdrop holds still.
+    void setBackdropCache(bool on);
+    // Primitives of the last render that came from the backdrop picture (0 when none did).
+    size_t backdropPrimsLastFrame() const { return m_usedBackdrop; }
     // Output pixels the last render painted (0 when it painted nothing), in how many rectangles.
     long paintedPixelsLastFrame() const { return m_paintedPixels; }
     int paintedRectsLastFrame() const { return m_paintedRects; }
@@ -141,7 +148,10 @@ private:
                 int ni);
     bool samePrim(const Prim& a, const Recording& ra, const Prim& b, const Recording& rb) const;
     void findDamage(std::vector<SDL_Rect>& out) const;
-    void paint(const SDL_Rect& area);
+    void paint(const SDL_Rect& area, size_t from, size_t to, SDL_Texture* under);
+    size_t unchangedPrefix() const;
+    void chooseBackdrop(size_t unchanged);
+    void dropBackdrop();
     void updateMapping();
     Vec2 toOutput(Vec2 p) const {
         return {(p.x - m_originX) * m_box.scale + m_box.offX, (p.y - m_originY) * m_box.scale + m_box.offY};
@@ -168,6 +178,12 @@ private:
     std::vector<int> m_clipIds;      // the recording's clip rectangle of each level
     Recording m_rec, m_shown;        // the frame being recorded and the one in the output
     std::vector<SDL_Rect> m_damage;
+    SDL_Texture* m_backdrop = nullptr;  // output-sized, or null
+    Recording m_backdropRec;            // the primitives composed in it
+    size_t m_backdropLen = 0;           // 0 while it holds no valid backdrop
+    size_t m_usedBackdrop = 0;
+    size_t m_prefixBefore = 0;          // primitives unchanged from the frame before, last frame
+    bool m_backdropOn = true;
     bool m_invalid = true, m_partial = false, m_keepsPixels = false;
     int m_shownW = -1, m_shownH = -1;
     float m_shownMap[5] = {};        // scale, offsets and origin the shown frame was drawn with

@@ -274,6 +274,57 @@ TEST_F(RendererTest, APartlyPaintedFrameEqualsTheWholeRepaint) {
     }
 }
 
+// Changes over a backdrop that held still are painted from its composed copy, and leave the very
+// pixels a repaint from nothing makes; a change to the backdrop itself is never painted from
+// the old copy.
+TEST_F(RendererTest, AFramePaintedOverTheKeptBackdropEqualsTheWholeRepaint) {
+    Renderer& r = *runtime->renderer();
+    auto back = picture({30, 90, 200}, 512, 371, 1024, 742);
+    auto tile = picture({240, 240, 240}, 200, 150, 300, 200);
+    tile->alpha = 0.5f;
+    tile->rotation = 10;
+    auto shade = newRect(600, 500, 500, 300);
+    shade->setFillColor(0.2f, 0.6f, 0.9f, 1);
+    shade->blendMode = BlendMode::Multiply;
+    auto a = picture({200, 40, 40}, 300, 200, 120, 120);
+    r.render(runtime->root());
+    // Three frames of the sprite alone moving: the first three primitives hold still.
+    for (int i = 0; i < 3; ++i) {
+        a->x += 5;
+        r.render(runtime->root());
+    }
+    ASSERT_EQ(r.backdropPrimsLastFrame(), 3u);
+
+    struct Change {
+        const char* what;
+        std::function<void()> apply;
+        size_t fromBackdrop;  // primitives the frame takes from the backdrop
+    };
+    const std::vector<Change> changes = {
+        {"sprite moves", [&] { a->x += 37; }, 3},
+        {"sprite turns over the tile", [&] { a->rotation = 30; a->y = 160; }, 3},
+        {"backdrop tinted", [&] { back->setFillColor(0.8f, 1, 0.9f); }, 0},
+        {"sprite moves after", [&] { a->x -= 20; }, 0},
+        {"backdrop made again", [&] { a->y += 30; }, 3},
+        {"tile fades: the backdrop keeps what held still", [&] { tile->alpha = 0.8f; }, 1},
+        {"sprite slips under the tile", [&] { a->toBack(); back->toBack(); }, 1},
+    };
+    int w = 0, h = 0;
+    r.outputSize(w, h);
+    for (const Change& c : changes) {
+        c.apply();
+        ASSERT_TRUE(r.render(runtime->root())) << c.what;
+        EXPECT_EQ(r.backdropPrimsLastFrame(), c.fromBackdrop) << c.what;
+        const auto kept = outputPixels(r);
+        r.invalidate();
+        r.render(runtime->root());
+        const auto whole = outputPixels(r);
+        size_t differ = 0;
+        for (size_t i = 0; i < whole.size(); ++i) differ += kept[i] != whole[i];
+        EXPECT_EQ(differ, 0u) << c.what;
+    }
+}
+
 TEST(RendererWindow, TheSoftwareWindowDrawsWithoutGl) {
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) GTEST_SKIP() << "no video driver";
     {
