@@ -799,6 +799,20 @@ SDL_Texture* Renderer::scaledFor(const Texture& tex, Bounds src, const Vec2 corn
     return made ? made : tex.sdl;
 }
 
+void Renderer::snapToSoftwareCopy(SDL_Vertex q[4]) {
+    const float x0 = q[0].position.x, y0 = q[0].position.y, x1 = q[2].position.x, y1 = q[2].position.y;
+    if (q[1].position.x != x1 || q[1].position.y != y0 || q[3].position.x != x0 || q[3].position.y != y1) return;
+    // Truncation and flooring part below zero, and a mirrored quad is copied by another path.
+    constexpr float kLargest = float(1 << 22);
+    if (!(x0 >= 0 && y0 >= 0 && x1 >= x0 && y1 >= y0 && x1 < kLargest && y1 < kLargest)) return;
+    const float x = std::trunc(x0), y = std::trunc(y0);
+    const float w = std::trunc(x1 - x0), h = std::trunc(y1 - y0);
+    q[0].position = {x, y};
+    q[1].position = {x + w, y};
+    q[2].position = {x + w, y + h};
+    q[3].position = {x, y + h};
+}
+
 void Renderer::quad(const Texture* tex, Bounds src, const Vec2 corners[4], Color tint, BlendMode mode) {
     if (!tex || !tex->sdl || tint.a <= 0) return;
     Vec2 c[4] = {corners[0], corners[1], corners[2], corners[3]};
@@ -833,6 +847,9 @@ void Renderer::quad(const Texture* tex, Bounds src, const Vec2 corners[4], Color
         const Vec2 p = toOutput(c[i]);
         corner[i] = SDL_Vertex{{p.x, p.y}, col, uv[i]};
     }
+    // A sprite that grew or moved by less than a pixel then compares equal to the frame shown
+    // (a pulsing button is painted only when its copy on screen changes).
+    if (m_software) snapToSoftwareCopy(corner);
     static const int kQuad[6] = {0, 1, 2, 0, 2, 3};
     record(drawn, tex->serial, mode, corner, 4, kQuad, 6);
 }

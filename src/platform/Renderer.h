@@ -101,6 +101,11 @@ public:
     int paintedRectsLastFrame() const { return m_paintedRects; }
     void present();
     bool savePng(const std::string& path);
+    // Moves an axis-aligned quad (top-left, top-right, bottom-right, bottom-left, not mirrored,
+    // in output pixels) onto the whole-pixel rectangle SDL's software renderer copies it to:
+    // that renderer truncates the corner and the size, so the pixels drawn stay the same. Other
+    // quads are left as they are.
+    static void snapToSoftwareCopy(SDL_Vertex quad[4]);
     // A point of the window (SDL window coordinates) in content units.
     Vec2 windowToContent(float x, float y) const;
 

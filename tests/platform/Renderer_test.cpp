@@ -4,6 +4,7 @@
 #include <SDL_image.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <functional>
 #include <vector>
@@ -323,6 +324,68 @@ TEST_F(RendererTest, AFramePaintedOverTheKeptBackdropEqualsTheWholeRepaint) {
         for (size_t i = 0; i < whole.size(); ++i) differ += kept[i] != whole[i];
         EXPECT_EQ(differ, 0u) << c.what;
     }
+}
+
+// Quads at fractional corners and sizes, scaled up and down, tinted, faded and clipped, drawn by
+// SDL's software renderer as given and as snapped: the pixels must be the same.
+TEST(RendererSnap, ASnappedQuadDrawsThePixelsOfTheQuadAsGiven) {
+    constexpr int kSide = 160;
+    SDL_Surface* out = SDL_CreateRGBSurfaceWithFormat(0, kSide, kSide, 32, SDL_PIXELFORMAT_ARGB8888);
+    SDL_Renderer* ren = SDL_CreateSoftwareRenderer(out);
+    ASSERT_NE(ren, nullptr);
+    SDL_Surface* pic = SDL_CreateRGBSurfaceWithFormat(0, 16, 16, 32, SDL_PIXELFORMAT_ARGB8888);
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x)
+            static_cast<Uint32*>(pic->pixels)[y * pic->pitch / 4 + x] =
+                SDL_MapRGBA(pic->format, Uint8(x * 16), Uint8(y * 16), Uint8(255 - x * 8), Uint8(40 + x * 13));
+    SDL_Texture* tex = SDL_CreateTextureFromSurface(ren, pic);
+    SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
+    struct Case {
+        float x0, y0, x1, y1;
+        SDL_Color tint;
+        bool clipped;
+    };
+    const Case cases[] = {
+        {10.3f, 12.7f, 26.3f, 28.7f, {255, 255, 255, 255}, false},
+        {10.6f, 12.2f, 90.1f, 57.95f, {255, 255, 255, 255}, false},
+        {0.4f, 0.9f, 9.3f, 7.2f, {200, 120, 255, 180}, false},
+        {33.99f, 40.01f, 151.5f, 159.99f, {255, 255, 255, 90}, true},
+        {70.5f, 70.5f, 70.9f, 120.5f, {255, 255, 255, 255}, false},
+        {5.5f, 100.25f, 155.75f, 101.5f, {90, 255, 90, 255}, true},
+    };
+    auto draw = [&](const SDL_Vertex* v, bool clipped) {
+        SDL_SetRenderDrawBlendMode(ren, SDL_BLENDMODE_NONE);
+        SDL_SetRenderDrawColor(ren, 20, 30, 40, 255);
+        SDL_RenderSetClipRect(ren, nullptr);
+        SDL_RenderClear(ren);
+        const SDL_Rect clip{37, 43, 71, 85};
+        if (clipped) SDL_RenderSetClipRect(ren, &clip);
+        static const int kQuad[6] = {0, 1, 2, 0, 2, 3};
+        EXPECT_EQ(SDL_RenderGeometry(ren, tex, v, 4, kQuad, 6), 0);
+        SDL_RenderFlush(ren);
+        const auto* p = static_cast<const Uint32*>(out->pixels);
+        return std::vector<Uint32>(p, p + kSide * kSide);
+    };
+    for (const Case& c : cases) {
+        SDL_Vertex q[4] = {{{c.x0, c.y0}, c.tint, {0, 0}}, {{c.x1, c.y0}, c.tint, {1, 0}},
+                           {{c.x1, c.y1}, c.tint, {1, 1}}, {{c.x0, c.y1}, c.tint, {0, 1}}};
+        const auto given = draw(q, c.clipped);
+        Renderer::snapToSoftwareCopy(q);
+        EXPECT_EQ(q[0].position.x, std::trunc(c.x0));
+        const auto snapped = draw(q, c.clipped);
+        size_t differ = 0;
+        for (size_t i = 0; i < given.size(); ++i) differ += given[i] != snapped[i];
+        EXPECT_EQ(differ, 0u) << c.x0 << "," << c.y0 << " to " << c.x1 << "," << c.y1;
+    }
+    // A turned quad is drawn as triangles, which are not truncated: it stays as it is.
+    SDL_Vertex turned[4] = {{{20.5f, 10.5f}, {255, 255, 255, 255}, {0, 0}}, {{40.5f, 20.5f}, {255, 255, 255, 255}, {1, 0}},
+                            {{30.5f, 40.5f}, {255, 255, 255, 255}, {1, 1}}, {{10.5f, 30.5f}, {255, 255, 255, 255}, {0, 1}}};
+    Renderer::snapToSoftwareCopy(turned);
+    EXPECT_EQ(turned[0].position.x, 20.5f);
+    SDL_DestroyTexture(tex);
+    SDL_FreeSurface(pic);
+    SDL_DestroyRenderer(ren);
+    SDL_FreeSurface(out);
 }
 
 TEST(RendererWindow, TheSoftwareWindowDrawsWithoutGl) {
