@@ -55,6 +55,13 @@ std::string scoreText(double v) {
     return buf;
 }
 
+// The scope as the player reads it; the service's own tokens are names for programs.
+std::string scopeText(const std::string& timeScope) {
+    if (timeScope.empty() || timeScope == "AllTime") return "All time";
+    if (timeScope == "Week") return "This week";
+    return timeScope;
+}
+
 }  // namespace
 
 LocalGameNetwork::LocalGameNetwork(Runtime& rt, std::string boardsFile)
@@ -171,7 +178,7 @@ void LocalGameNetwork::showLeaderboards(const std::string& timeScope) {
     DialogDef d;
     d.title = "Leaderboards";
     d.caption = (m_signedIn ? "Signed in as " + m_alias : std::string("Not signed in")) + "  ·  " +
-                (timeScope.empty() ? std::string("AllTime") : timeScope);
+                scopeText(timeScope);
     const Json boards = loadBoards();
     for (const auto& [id, _] : boards.items()) {
         const auto entries = board(id);

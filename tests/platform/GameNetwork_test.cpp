@@ -110,6 +110,20 @@ TEST_F(GameNetworkTest, ABoardIsHeadedByTheNameTheGameGaveIt) {
     EXPECT_EQ(headings, (std::vector<std::string>{"Ranks", "ranks"}));
 }
 
+TEST_F(GameNetworkTest, TheOverlayNamesItsScopeInWords) {
+    net().init("gamecenter", {});
+    const struct {
+        std::string scope, shown;
+    } cases[] = {{"AllTime", "All time"}, {"", "All time"}, {"Week", "This week"}, {"Today", "Today"}};
+    for (const auto& c : cases) {
+        net().showLeaderboards(c.scope);
+        ASSERT_TRUE(net().overlay());
+        const std::string caption = net().overlay()->def().caption;
+        EXPECT_EQ(caption.substr(caption.rfind("  ") + 2), c.shown) << "scope \"" << c.scope << "\"";
+        key("back");
+    }
+}
+
 TEST_F(GameNetworkTest, ScoresNeedASignIn) {
     net().setHighScore(kBoard, 500, record());
     frame();
