@@ -214,6 +214,9 @@ std::unique_ptr<Renderer> Renderer::createWindow(const std::string& title, int w
     std::unique_ptr<Renderer> r(new Renderer());
     r->m_window = SDL_CreateWindow(title.c_str(), x, y, w, h, flags);
     if (!r->m_window) return nullptr;
+    // Dragged smaller than half the content area, the pages can no longer be read or hit; a
+    // window opened smaller than that keeps its own size as the least.
+    SDL_SetWindowMinimumSize(r->m_window, std::min(w, kLeastWindowW), std::min(h, kLeastWindowH));
     if (accelerated)
         r->m_renderer = SDL_CreateRenderer(r->m_window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
     if (!r->m_renderer) {

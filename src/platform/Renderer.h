@@ -38,6 +38,10 @@ struct Letterbox {
     static Letterbox fit(int outW, int outH, const ScreenMetrics& m);
 };
 
+// The least window a player can drag the game's window down to, in window coordinates: half
+// the content area.
+constexpr int kLeastWindowW = 512, kLeastWindowH = 371;
+
 // Draws the display tree with SDL_RenderGeometry, batching quads that share a texture and a
 // blend mode. The visible content area (the screen metrics) is fitted into the output, and
 // nothing is drawn outside it: the bars beside or above it stay black whatever the window's shape.

@@ -406,5 +406,28 @@ TEST(RendererWindow, TheSoftwareWindowDrawsWithoutGl) {
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
+TEST(RendererWindow, ThePlayerCannotDragTheWindowSmallerThanHalfThePageOrThanItOpened) {
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) GTEST_SKIP() << "no video driver";
+    const struct {
+        int w, h, leastW, leastH;
+    } cases[] = {
+        {800, 600, kLeastWindowW, kLeastWindowH},
+        {300, 200, 300, 200},
+        {400, 700, 400, kLeastWindowH},
+    };
+    for (const auto& c : cases) {
+        auto r = Renderer::createWindow("test", c.w, c.h, false, WindowRendering::Software);
+        ASSERT_TRUE(r);
+        int w = 0, h = 0;
+        SDL_GetWindowMinimumSize(r->window(), &w, &h);
+        EXPECT_EQ(w, c.leastW) << c.w << "x" << c.h;
+        EXPECT_EQ(h, c.leastH) << c.w << "x" << c.h;
+        SDL_GetWindowSize(r->window(), &w, &h);
+        EXPECT_EQ(w, c.w) << "the asked size is kept";
+        EXPECT_EQ(h, c.h);
+    }
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
 }  // namespace
 }  // namespace pf

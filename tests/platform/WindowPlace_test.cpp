@@ -102,7 +102,8 @@ TEST_F(WindowMemoryTest, TheNextRunOpensWithTheSizeAndPlaceTheLastOneEndedWith) 
         Runtime first{def()};
         if (!first.renderer()) GTEST_SKIP() << "no window on this video driver";
         SDL_Window* w = first.renderer()->window();
-        SDL_SetWindowSize(w, 500, 300);
+        // Larger than it opened: the window has a least size, which a smaller one would meet.
+        SDL_SetWindowSize(w, 700, 450);
         SDL_SetWindowPosition(w, 40, 30);
         first.step(16);
     }
@@ -110,8 +111,8 @@ TEST_F(WindowMemoryTest, TheNextRunOpensWithTheSizeAndPlaceTheLastOneEndedWith) 
     ASSERT_TRUE(saved);
     const auto place = WindowPlace::fromJson(*saved);
     ASSERT_TRUE(place);
-    EXPECT_EQ(place->rect.w, 500);
-    EXPECT_EQ(place->rect.h, 300);
+    EXPECT_EQ(place->rect.w, 700);
+    EXPECT_EQ(place->rect.h, 450);
     EXPECT_FALSE(place->fullscreen);
 
     Runtime second{def()};
@@ -119,11 +120,11 @@ TEST_F(WindowMemoryTest, TheNextRunOpensWithTheSizeAndPlaceTheLastOneEndedWith) 
     int w = 0, h = 0, x = 0, y = 0;
     SDL_GetWindowSize(second.renderer()->window(), &w, &h);
     SDL_GetWindowPosition(second.renderer()->window(), &x, &y);
-    EXPECT_EQ(w, 500);
-    EXPECT_EQ(h, 300);
+    EXPECT_EQ(w, 700);
+    EXPECT_EQ(h, 450);
     EXPECT_EQ(x, 40);
     EXPECT_EQ(y, 30);
-    EXPECT_NEAR(second.metrics().screenW / second.metrics().screenH, 500.f / 300.f, 1e-3) << "laid out for it";
+    EXPECT_NEAR(second.metrics().screenW / second.metrics().screenH, 700.f / 450.f, 1e-3) << "laid out for it";
 }
 
 TEST_F(WindowMemoryTest, ABrokenOrUnwantedRecordLeavesTheAskedSize) {
