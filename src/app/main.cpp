@@ -9,6 +9,13 @@
 #define GD_INSTALLED_RESOURCE_DIR "../share/glimmerdew"
 #endif
 
+// Read by the leak checker of a sanitizer build only. The D-Bus library that SDL opens for a
+// real window keeps one buffer to the end of the process; it is not the game's to free, and
+// reported it would fail every windowed run.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libdbus-1.so\n";
+}
+
 int main(int argc, char** argv) {
     pf::AppHooks hooks;
     hooks.defaultResourceDir =
