@@ -103,6 +103,12 @@ void Scene1::Resume() {
 
 void Scene1::onBackButtonClick() {
     if (levelEnded()) return;
+    // Left before play began (from the tutorial): the level end shows the header, which must
+    // name this level, not the placeholder it was made with or the level played before.
+    if (!m_started && AppState.hud) {
+        AppState.hud->SetLevelText(std::to_string(data.levelIndex));
+        AppState.hud->SetLevelDataPos(hudX);
+    }
     finishLevel();
     // The tutorial goes at once, unseen: it shows again before the next play.
     if (overlayShowing) pf::rt().scenes().hideOverlay();

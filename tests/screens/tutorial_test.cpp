@@ -224,6 +224,7 @@ TEST_F(TutorialTest, BackDuringTheTutorialEndsTheLevelWithoutAMoveAndLeavesItUns
     Tutorial* t = until(1);
     ASSERT_NE(t, nullptr);
     const int lives = character.lives;
+    const std::string levelNumber = std::to_string(game->data.levelIndex);
     game->onBackButtonClick();  // what the back key reaches: the game scene is still current
     EXPECT_EQ(tut(), nullptr) << "the tutorial goes at once";
     EXPECT_TRUE(game->levelEnded());
@@ -234,6 +235,10 @@ TEST_F(TutorialTest, BackDuringTheTutorialEndsTheLevelWithoutAMoveAndLeavesItUns
     EXPECT_EQ(end->titleKey, "levelEndQuit");
     EXPECT_FALSE(end->lifeTaken);
     EXPECT_EQ(character.lives, lives);
+    // The level end shows the header, which play never came to set.
+    ASSERT_TRUE(AppState.hud->header.levelText);
+    EXPECT_EQ(AppState.hud->header.levelText->text(), levelNumber)
+        << "the header names the level left, never its placeholder";
     EXPECT_FALSE(AppState.puzzleTutorialViewed);
     EXPECT_EQ(AppState.activitiesPlayedInSession, 0) << "no play was started";
     DBManager.saveGame();
