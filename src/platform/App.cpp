@@ -17,6 +17,7 @@
 #include <sstream>
 #include <thread>
 
+#include "platform/DesktopFolders.h"
 #include "platform/FrameReport.h"
 #include "platform/Guard.h"
 #include "platform/Purchases.h"
@@ -489,6 +490,22 @@ int runApp(int argc, char** argv, const AppHooks& hooks) {
         std::string why;
         if (!usableFolder(o.dataDir, why)) {
             std::fprintf(stderr, "Cannot use the data folder %s: %s\n", o.dataDir.c_str(), why.c_str());
+            return 1;
+        }
+    }
+    // One game in a window per save: a second start (the menu entry clicked twice) would play on
+    // the same save and overwrite the first one's progress when either saves.
+    InstanceLock instance;
+    if (!def.headless) {
+        // The state folder, not the data folder: the data folder must stay empty until an
+        // earlier version's save has moved into it.
+        const std::string folder =
+            !o.dataDir.empty() ? o.dataDir
+                               : desktopFolders("glimmerdew", [](const char* v) { return std::getenv(v); }).state;
+        if (!folder.empty() && !instance.take(folder + "/instance.lock")) {
+            const char* text = "Glimmerdew is already running. Switch to its window to go on playing.";
+            std::fprintf(stderr, "%s\n", text);
+            SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, "Glimmerdew", text, nullptr);
             return 1;
         }
     }

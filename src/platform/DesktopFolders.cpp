@@ -1,5 +1,7 @@
 #include "platform/DesktopFolders.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -56,6 +58,24 @@ std::string adoptEarlierFolder(const std::string& from, const std::string& to) {
     }
     fs::remove_all(from, ec);
     return to;
+}
+
+InstanceLock::~InstanceLock() {
+    if (m_fd >= 0) ::close(m_fd);
+}
+
+bool InstanceLock::take(const std::string& path) {
+    if (m_fd >= 0) return true;
+    std::error_code ec;
+    fs::create_directories(fs::path(path).parent_path(), ec);
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0) return false;
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        ::close(fd);
+        return false;
+    }
+    m_fd = fd;
+    return true;
 }
 
 }  // namespace pf

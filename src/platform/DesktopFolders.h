@@ -22,4 +22,21 @@ DesktopFolders desktopFolders(const std::string& app,
 // `to`, or `from` when the move could not be finished (then `from` is as it was).
 std::string adoptEarlierFolder(const std::string& from, const std::string& to);
 
+// Held by the one game that plays in a window on the player's files: a second start would play
+// on the same save and, saving, overwrite the first one's progress. The lock file stays; the
+// kernel lets go of the lock when the process ends, however it ends.
+class InstanceLock {
+public:
+    InstanceLock() = default;
+    InstanceLock(const InstanceLock&) = delete;
+    InstanceLock& operator=(const InstanceLock&) = delete;
+    ~InstanceLock();
+    // True when this process now holds the lock on the file at `path` (made, with its folders,
+    // when missing); false when another holds it or the file cannot be made.
+    bool take(const std::string& path);
+
+private:
+    int m_fd = -1;
+};
+
 }  // namespace pf

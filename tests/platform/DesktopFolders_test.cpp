@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -104,4 +105,34 @@ TEST(DesktopFolders, AMoveAcrossFileSystemsCopiesThenRemovesTheOld) {
     EXPECT_FALSE(fs::exists(from));
     for (const auto& e : fs::directory_iterator(dst.dir))
         EXPECT_EQ(e.path().filename(), "glimmerdew") << "staging folder left behind: " << e.path();
+}
+
+// A second game started on the same files, in another process or this one, is refused until the
+// first one ends; a lock in another folder is another game's.
+TEST(InstanceLock, OneHolderAtATimePerFolder) {
+    Scratch s(fs::temp_directory_path());
+    const std::string path = (s.dir / "data" / "instance.lock").string();
+    auto otherProcessTakes = [&path] {
+        const pid_t child = ::fork();
+        if (child == 0) {
+            pf::InstanceLock l;
+            ::_exit(l.take(path) ? 0 : 1);
+        }
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    };
+    {
+        pf::InstanceLock first;
+        ASSERT_TRUE(first.take(path)) << "made with its folder";
+        EXPECT_TRUE(first.take(path)) << "taking it again keeps it";
+        pf::InstanceLock second;
+        EXPECT_FALSE(second.take(path));
+        EXPECT_FALSE(otherProcessTakes());
+        pf::InstanceLock elsewhere;
+        EXPECT_TRUE(elsewhere.take((s.dir / "other" / "instance.lock").string()));
+    }
+    EXPECT_TRUE(otherProcessTakes()) << "free once the first has ended";
+    pf::InstanceLock again;
+    EXPECT_TRUE(again.take(path));
 }
