@@ -122,7 +122,7 @@ const char* const kEnglish = R"json({
     ["Tab / Shift+Tab", "Next or previous button"],
     ["Arrows", "Move between buttons"],
     ["Enter / Space", "Press the button"],
-    ["Esc", "Back"],
+    ["Esc", "Back (on the main menu: quit)"],
     ["F11 / Alt+Enter", "Full screen"],
     ["Ctrl+Q", "Quit (your progress is kept)"],
     ["F1 / ?", "Show or hide these keys"]
