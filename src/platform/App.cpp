@@ -502,7 +502,7 @@ int runApp(int argc, char** argv, const AppHooks& hooks) {
         const std::string folder =
             !o.dataDir.empty() ? o.dataDir
                                : desktopFolders("glimmerdew", [](const char* v) { return std::getenv(v); }).state;
-        if (!folder.empty() && !instance.take(folder + "/instance.lock")) {
+        if (!folder.empty() && instance.heldElsewhere(folder + "/instance.lock")) {
             const char* text = "Glimmerdew is already running. Switch to its window to go on playing.";
             std::fprintf(stderr, "%s\n", text);
             SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, "Glimmerdew", text, nullptr);

@@ -1,6 +1,7 @@
 #include "platform/DesktopFolders.h"
 
 #include <fcntl.h>
+#include <cerrno>
 #include <sys/file.h>
 #include <unistd.h>
 
@@ -64,18 +65,19 @@ InstanceLock::~InstanceLock() {
     if (m_fd >= 0) ::close(m_fd);
 }
 
-bool InstanceLock::take(const std::string& path) {
-    if (m_fd >= 0) return true;
+bool InstanceLock::heldElsewhere(const std::string& path) {
+    if (m_fd >= 0) return false;
     std::error_code ec;
     fs::create_directories(fs::path(path).parent_path(), ec);
     const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     if (fd < 0) return false;
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        const bool busy = errno == EWOULDBLOCK;
         ::close(fd);
-        return false;
+        return busy;
     }
     m_fd = fd;
-    return true;
+    return false;
 }
 
 }  // namespace pf

@@ -31,9 +31,11 @@ public:
     InstanceLock(const InstanceLock&) = delete;
     InstanceLock& operator=(const InstanceLock&) = delete;
     ~InstanceLock();
-    // True when this process now holds the lock on the file at `path` (made, with its folders,
-    // when missing); false when another holds it or the file cannot be made.
-    bool take(const std::string& path);
+    // Takes the lock on the file at `path` (made, with its folders, when missing). True only
+    // when another process holds it: a file that cannot be made (a read-only home) guards
+    // nothing and must not keep the game from starting.
+    bool heldElsewhere(const std::string& path);
+    bool held() const { return m_fd >= 0; }
 
 private:
     int m_fd = -1;

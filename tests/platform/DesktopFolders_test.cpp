@@ -108,31 +108,39 @@ TEST(DesktopFolders, AMoveAcrossFileSystemsCopiesThenRemovesTheOld) {
 }
 
 // A second game started on the same files, in another process or this one, is refused until the
-// first one ends; a lock in another folder is another game's.
+// first one ends; a lock in another folder is another game's, and a lock file that cannot be made
+// keeps nobody out.
 TEST(InstanceLock, OneHolderAtATimePerFolder) {
     Scratch s(fs::temp_directory_path());
     const std::string path = (s.dir / "data" / "instance.lock").string();
-    auto otherProcessTakes = [&path] {
+    auto otherProcessIsKeptOut = [&path] {
         const pid_t child = ::fork();
         if (child == 0) {
             pf::InstanceLock l;
-            ::_exit(l.take(path) ? 0 : 1);
+            ::_exit(l.heldElsewhere(path) ? 1 : 0);
         }
         int status = 0;
         ::waitpid(child, &status, 0);
-        return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+        return WIFEXITED(status) && WEXITSTATUS(status) == 1;
     };
     {
         pf::InstanceLock first;
-        ASSERT_TRUE(first.take(path)) << "made with its folder";
-        EXPECT_TRUE(first.take(path)) << "taking it again keeps it";
+        ASSERT_FALSE(first.heldElsewhere(path));
+        ASSERT_TRUE(first.held()) << "made with its folder";
+        EXPECT_FALSE(first.heldElsewhere(path)) << "taking it again keeps it";
         pf::InstanceLock second;
-        EXPECT_FALSE(second.take(path));
-        EXPECT_FALSE(otherProcessTakes());
+        EXPECT_TRUE(second.heldElsewhere(path));
+        EXPECT_FALSE(second.held());
+        EXPECT_TRUE(otherProcessIsKeptOut());
         pf::InstanceLock elsewhere;
-        EXPECT_TRUE(elsewhere.take((s.dir / "other" / "instance.lock").string()));
+        EXPECT_FALSE(elsewhere.heldElsewhere((s.dir / "other" / "instance.lock").string()));
+        EXPECT_TRUE(elsewhere.held());
     }
-    EXPECT_TRUE(otherProcessTakes()) << "free once the first has ended";
-    pf::InstanceLock again;
-    EXPECT_TRUE(again.take(path));
+    EXPECT_FALSE(otherProcessIsKeptOut()) << "free once the first has ended";
+
+    put(s.dir / "a-file", "not a folder");
+    pf::InstanceLock nowhere;
+    EXPECT_FALSE(nowhere.heldElsewhere((s.dir / "a-file" / "instance.lock").string()))
+        << "no lock file can be made there: the game starts anyway";
+    EXPECT_FALSE(nowhere.held());
 }
