@@ -405,7 +405,7 @@ Verdict judgeLevel(const ShipOptions& so, int n, const BotSummary& hard, const B
     Verdict v;
     v.standard = s;
     v.hard = h;
-    v.miss += std::max(0.0, kHardMin - h);
+    v.miss += std::max(0.0, so.hardMin - h);
     // One run in 20 either way is noise the published table allows as well.
     v.miss += std::max(0.0, s - e - 0.05) + std::max(0.0, h - s - 0.05);
     v.miss += std::max(0.0, levelTarget(so, n) - s) + std::max(0.0, s - levelTarget(so, n) - kWindow);
@@ -600,7 +600,7 @@ int shipCommand(const std::string& outDir, const EvaluateOptions& o, const ShipO
                 Slot& sl = slots[asked[a]];
                 const int n = int(sl.level) + 1;
                 const auto& [hard, standard] = measured[a];
-                const bool fits = rateOf(hard) >= kHardMin && rateOf(standard) >= levelTarget(so, n);
+                const bool fits = rateOf(hard) >= so.hardMin && rateOf(standard) >= levelTarget(so, n);
                 const bool tooEasy = rateOf(standard) > levelTarget(so, n) + kWindow;
                 if (first) {
                     if (fits && !tooEasy) {
@@ -666,7 +666,7 @@ int shipCommand(const std::string& outDir, const EvaluateOptions& o, const ShipO
           << " and set to the hardest move budget (or, without a move or time limit, the "
              "highest score target) the generator could have drawn for it at which it was "
              "still won at least "
-          << int(std::lround(kHardMin * 100)) << " % of the time on Hard and reached its "
+          << int(std::lround(so.hardMin * 100)) << " % of the time on Hard and reached its "
           << "Standard target (" << int(std::lround(so.firstTarget * 100))
           << " % at level 1 down to " << int(std::lround(so.lastTarget * 100))
           << " % at level 240, and no more than " << int(std::lround(kWindow * 100))

@@ -59,6 +59,12 @@ struct ShipOptions {
     int rounds = 60;  // rounds of candidates at most
     double firstTarget = 0.97, lastTarget = 0.55;  // Standard rates sought at levels 1 and 240
     double minutes = 0;  // no round is begun after this long (0: no bound)
+    // Every level must be won this often on Hard on the choosing runs: the published runs must
+    // show 3 in 20 on every level, and the hardest setting that passes is chosen, so its own
+    // rate is a little lower than the choosing runs say. At 40 % a level falls below 3 in 20
+    // once in 280 tables. The last pack needs a lower floor than 45 % to come below the one
+    // before it, since no level of it may be easier than its floor.
+    double hardMin = 0.45;
     std::string fromDir;  // start from the level files here instead of generating them
     std::vector<int> keep;  // level numbers left as they are in `fromDir`
     // New boards drawn as for any place of the level's band up to its own: the late boards of

@@ -5,7 +5,7 @@
 //   glimmerdew-levels evaluate LEVELS_DIR OUT.md [--runs N] [--threads N] [--seed S] [--seconds S]
 //                     [--diffs 1,2,3] [--bot classic] [--boosters R,A] [--notes FILE]
 //   glimmerdew-levels ship OUT [--time T] [--runs N] [--threads N] [--seed S] [--choose-seed S]
-//                     [--choose-runs N] [--rounds N] [--minutes M] [--targets FIRST,LAST] [--earlier-boards 1] [--from LEVELS_DIR [--keep N,M]]
+//                     [--choose-runs N] [--rounds N] [--minutes M] [--targets FIRST,LAST] [--hard-min R] [--earlier-boards 1] [--from LEVELS_DIR [--keep N,M]]
 // evaluate writes OUT.md and the plot OUT.svg beside it.
 // --time pins the clock the generator seeds itself from, so a run can be repeated exactly.
 #include <algorithm>
@@ -50,7 +50,7 @@ int usage() {
                  "       glimmerdew-levels evaluate LEVELS_DIR OUT.md [--runs N] [--threads N]"
                   " [--seed S] [--seconds S] [--diffs 1,2,3] [--bot classic] [--boosters R,A] [--notes FILE]\n"
                  "       glimmerdew-levels ship OUT [--time T] [--runs N] [--threads N] [--seed S]"
-                  " [--choose-seed S] [--choose-runs N] [--rounds N] [--minutes M] [--targets FIRST,LAST] [--earlier-boards 1] [--from LEVELS_DIR [--keep N,M]]\n");
+                  " [--choose-seed S] [--choose-runs N] [--rounds N] [--minutes M] [--targets FIRST,LAST] [--hard-min R] [--earlier-boards 1] [--from LEVELS_DIR [--keep N,M]]\n");
     return 2;
 }
 
@@ -164,6 +164,8 @@ int main(int argc, char** argv) {
             so.firstTarget = std::clamp(std::atof(t.c_str()), 0.0, 1.0);
             so.lastTarget = std::clamp(std::atof(t.c_str() + comma + 1), 0.0, 1.0);
         }
+        if (a.opt.count("hard-min"))
+            so.hardMin = std::clamp(std::atof(a.opt.at("hard-min").c_str()), 0.0, 1.0);
         if (a.opt.count("earlier-boards")) so.earlierBoards = a.opt.at("earlier-boards") == "1";
         if (a.opt.count("from")) so.fromDir = a.opt.at("from");
         if (a.opt.count("keep")) {
