@@ -41,10 +41,15 @@ struct Texture::Scaled {
     }
 };
 
-Texture::Texture() {
+namespace {
+// Pictures and prepared copies share one count, so that no two are ever told equal.
+uint64_t nextSerial() {
     static std::atomic<uint64_t> s_serials{0};
-    serial = ++s_serials;
+    return ++s_serials;
 }
+}  // namespace
+
+Texture::Texture() : serial(nextSerial()) {}
 
 Texture::~Texture() {
     scaled.reset();
@@ -168,6 +173,7 @@ std::unique_ptr<Renderer> Renderer::createSoftware(int w, int h) {
     if (!r->m_renderer) return nullptr;
     r->m_software = true;
     r->m_filtered = true;
+    r->m_preparedOn = true;
     r->m_keepsPixels = r->m_partial = true;
     r->m_multiply = probeMultiply(r->m_renderer);
     r->updateMapping();
@@ -223,6 +229,7 @@ std::unique_ptr<Renderer> Renderer::createWindow(const std::string& title, int w
         r->m_renderer = SDL_CreateRenderer(r->m_window, -1, SDL_RENDERER_SOFTWARE);
         r->m_software = true;
         r->m_filtered = true;
+        r->m_preparedOn = true;
         // It draws into the window's own pixels, which stay from one frame to the next.
         r->m_keepsPixels = r->m_partial = true;
     }
@@ -241,6 +248,7 @@ Renderer::~Renderer() {
         }
     }
     dropBackdrop();
+    dropPrepared(~uint64_t(0));
     if (m_renderer) SDL_DestroyRenderer(m_renderer);
     if (m_surface) SDL_FreeSurface(m_surface);
     if (m_window) SDL_DestroyWindow(m_window);
@@ -686,6 +694,9 @@ bool Renderer::render(const Group& root) {
         ++m_paintedRects;
     }
     m_lastDrawCalls = m_drawCalls;
+    // A copy this frame did not draw from is made again if it comes back: a turning, fading or
+    // pulsing sprite leaves one behind each frame, which would only hold memory.
+    dropPrepared(m_frame);
     return !m_damage.empty();
 }
 
@@ -795,7 +806,13 @@ SDL_Texture* Renderer::scaledFor(const Texture& tex, Bounds src, const Vec2 corn
     }
     SDL_Texture* made = nullptr;
     if (scaled) {
-        made = SDL_CreateTextureFromSurface(m_renderer, scaled);
+        // Streaming, as the pictures are, so that prepared copies can read its pixels.
+        made = SDL_CreateTexture(m_renderer, kPictureFormat, SDL_TEXTUREACCESS_STREAMING, scaled->w, scaled->h);
+        if (made && SDL_UpdateTexture(made, nullptr, scaled->pixels, scaled->pitch) != 0) {
+            SDL_DestroyTexture(made);
+            made = nullptr;
+        }
+        if (made) SDL_SetTextureBlendMode(made, SDL_BLENDMODE_BLEND);
         SDL_FreeSurface(scaled);
     }
     sc->steps[key] = {made, m_frame};
@@ -854,6 +871,15 @@ void Renderer::quad(const Texture* tex, Bounds src, const Vec2 corners[4], Color
     // (a pulsing button is painted only when its copy on screen changes).
     if (m_software) snapToSoftwareCopy(corner);
     static const int kQuad[6] = {0, 1, 2, 0, 2, 3};
+    if (m_preparedOn && mode == BlendMode::Normal) {
+        SDL_Vertex plain[4];
+        SDL_Texture* copy = nullptr;
+        uint64_t copySerial = 0;
+        if (prepareQuad(drawn, tex->serial, corner, plain, copy, copySerial)) {
+            record(copy, copySerial, mode, plain, 4, kQuad, 6);
+            return;
+        }
+    }
     record(drawn, tex->serial, mode, corner, 4, kQuad, 6);
 }
 
@@ -892,6 +918,210 @@ void Renderer::pushClip(Bounds content) {
 void Renderer::popClip() {
     if (!m_clips.empty()) m_clips.pop_back();
     if (!m_clipIds.empty()) m_clipIds.pop_back();
+}
+
+namespace {
+// Prepared copies of one frame hold at most this much; past it quads are drawn as they are.
+constexpr long kPreparedBudgetBytes = 4L << 20;
+
+uint32_t packColor(SDL_Color c) {
+    return uint32_t(c.r) | uint32_t(c.g) << 8 | uint32_t(c.b) << 16 | uint32_t(c.a) << 24;
+}
+}  // namespace
+
+bool Renderer::PreparedKey::operator==(const PreparedKey& o) const {
+    return tex == o.tex && serial == o.serial && texW == o.texW && texH == o.texH && tint == o.tint &&
+           std::memcmp(uv, o.uv, sizeof uv) == 0 && std::memcmp(rel, o.rel, sizeof rel) == 0 &&
+           std::memcmp(cut, o.cut, sizeof cut) == 0;
+}
+
+size_t Renderer::PreparedKeyHash::operator()(const PreparedKey& k) const {
+    uint64_t h = mixWord(mixWord(uint64_t(reinterpret_cast<uintptr_t>(k.tex)), k.serial),
+                         uint64_t(uint32_t(k.texW)) << 32 | uint32_t(k.texH));
+    h = mixWord(h, k.tint);
+    h = hashBytes(h, k.uv, sizeof k.uv);
+    h = hashBytes(h, k.rel, sizeof k.rel);
+    return size_t(hashBytes(h, k.cut, sizeof k.cut));
+}
+
+void Renderer::setPreparedCopies(bool on) {
+    m_preparedOn = on && m_software;
+    if (!m_preparedOn) dropPrepared(~uint64_t(0));
+}
+
+void Renderer::dropPrepared(uint64_t unusedSince) {
+    std::erase_if(m_prepared, [&](const auto& kv) {
+        if (kv.second.lastFrame >= unusedSince) return false;
+        if (kv.second.texture) SDL_DestroyTexture(kv.second.texture);
+        m_preparedBytes -= kv.second.bytes;
+        return true;
+    });
+}
+
+bool Renderer::makeRoomFor(long bytes) {
+    if (bytes > kPreparedBudgetBytes) return false;
+    while (m_preparedBytes + bytes > kPreparedBudgetBytes) {
+        // The copy drawn longest ago, never one this frame draws from.
+        auto oldest = m_prepared.end();
+        for (auto it = m_prepared.begin(); it != m_prepared.end(); ++it)
+            if (it->second.lastFrame < m_frame &&
+                (oldest == m_prepared.end() || it->second.lastFrame < oldest->second.lastFrame))
+                oldest = it;
+        if (oldest == m_prepared.end()) return false;
+        if (oldest->second.texture) SDL_DestroyTexture(oldest->second.texture);
+        m_preparedBytes -= oldest->second.bytes;
+        m_prepared.erase(oldest);
+    }
+    return true;
+}
+
+// The quad `q` (output pixels, corners in drawing order, one colour) sampled as SDL samples it,
+// the nearest picture pixel to each covered pixel's centre, tinted as SDL tints, into a picture
+// of the visible part of its bounding rectangle; `out` draws that picture unscaled and untinted.
+bool Renderer::prepareQuad(SDL_Texture* drawn, uint64_t serial, const SDL_Vertex q[4], SDL_Vertex out[4],
+                           SDL_Texture*& outTex, uint64_t& outSerial) {
+    Uint32 format = 0;
+    int access = 0, tw = 0, th = 0;
+    if (!drawn || SDL_QueryTexture(drawn, &format, &access, &tw, &th) != 0 ||
+        access != SDL_TEXTUREACCESS_STREAMING || format != kPictureFormat || tw <= 0 || th <= 0)
+        return false;
+    const SDL_Color tint = q[0].color;
+    for (int i = 1; i < 4; ++i)
+        if (packColor(q[i].color) != packColor(tint)) return false;
+    const SDL_FPoint p0 = q[0].position, p1 = q[1].position, p2 = q[2].position, p3 = q[3].position;
+    const SDL_FPoint t0 = q[0].tex_coord, t2 = q[2].tex_coord;
+    // Only parallelograms with the picture's frame laid straight on them (what transforms make).
+    if (std::fabs(p0.x + p2.x - p1.x - p3.x) > 1e-3f || std::fabs(p0.y + p2.y - p1.y - p3.y) > 1e-3f ||
+        q[1].tex_coord.x != t2.x || q[1].tex_coord.y != t0.y || q[3].tex_coord.x != t0.x ||
+        q[3].tex_coord.y != t2.y)
+        return false;
+    const bool white = packColor(tint) == 0xFFFFFFFFu;
+    const bool straight = p1.y == p0.y && p3.x == p0.x && p2.x == p1.x && p2.y == p3.y && p1.x > p0.x && p3.y > p0.y;
+    if (straight && white && std::fabs((p1.x - p0.x) - (t2.x - t0.x) * float(tw)) < 1e-3f &&
+        std::fabs((p3.y - p0.y) - (t2.y - t0.y) * float(th)) < 1e-3f)
+        return false;  // copied pixel for pixel already: SDL's fastest path
+    const float minX = std::min({p0.x, p1.x, p2.x, p3.x}), maxX = std::max({p0.x, p1.x, p2.x, p3.x});
+    const float minY = std::min({p0.y, p1.y, p2.y, p3.y}), maxY = std::max({p0.y, p1.y, p2.y, p3.y});
+    constexpr float kLargest = float(1 << 20);
+    if (!(minX > -kLargest && maxX < kLargest && minY > -kLargest && maxY < kLargest)) return false;
+    const int ox = int(std::floor(minX)), oy = int(std::floor(minY));
+    const int cx0 = std::max(ox, m_box.x), cy0 = std::max(oy, m_box.y);
+    const int cx1 = std::min(int(std::ceil(maxX)), m_box.x + m_box.w), cy1 = std::min(int(std::ceil(maxY)), m_box.y + m_box.h);
+    if (cx1 <= cx0 || cy1 <= cy0) return false;
+    const int cw = cx1 - cx0, ch = cy1 - cy0;
+    // A picture covering most of the output is a backdrop, painted again seldom: its copy would
+    // cost memory for little.
+    if (long(cw) * long(ch) > long(m_box.w) * long(m_box.h) / 2) return false;
+
+    PreparedKey key;
+    std::memset(&key, 0, sizeof key);
+    key.tex = drawn;
+    key.serial = serial;
+    key.texW = tw;
+    key.texH = th;
+    key.uv[0] = t0.x;
+    key.uv[1] = t0.y;
+    key.uv[2] = t2.x;
+    key.uv[3] = t2.y;
+    for (int i = 0; i < 4; ++i) {
+        key.rel[2 * i] = q[i].position.x - float(ox);
+        key.rel[2 * i + 1] = q[i].position.y - float(oy);
+    }
+    key.cut[0] = cx0 - ox;
+    key.cut[1] = cy0 - oy;
+    key.cut[2] = cw;
+    key.cut[3] = ch;
+    key.tint = packColor(tint);
+    auto found = m_prepared.find(key);
+    if (found == m_prepared.end()) {
+        // Pixels are read from the picture: the turned edges need its inverse mapping.
+        const float e1x = p1.x - p0.x, e1y = p1.y - p0.y, e2x = p3.x - p0.x, e2y = p3.y - p0.y;
+        const float det = e1x * e2y - e1y * e2x;
+        if (std::fabs(det) < 1e-6f) return false;
+        const long bytes = long(cw) * long(ch) * 4;
+        if (!makeRoomFor(bytes)) return false;
+        SDL_Texture* made = SDL_CreateTexture(m_renderer, kPictureFormat, SDL_TEXTUREACCESS_STREAMING, cw, ch);
+        if (!made) return false;
+        void* srcPixels = nullptr;
+        void* dstPixels = nullptr;
+        int srcPitch = 0, dstPitch = 0;
+        if (SDL_LockTexture(drawn, nullptr, &srcPixels, &srcPitch) != 0) {
+            SDL_DestroyTexture(made);
+            return false;
+        }
+        if (SDL_LockTexture(made, nullptr, &dstPixels, &dstPitch) != 0) {
+            SDL_UnlockTexture(drawn);
+            SDL_DestroyTexture(made);
+            return false;
+        }
+        // (s, t) in [0, 1) across the quad's edges, stepping along a row by constant amounts.
+        const float dsx = e2y / det, dtx = -e1y / det, dsy = -e2x / det, dty = e1x / det;
+        const float du = (t2.x - t0.x) * float(tw), dv = (t2.y - t0.y) * float(th);
+        const float u0 = t0.x * float(tw), v0 = t0.y * float(th);
+        const unsigned mr = tint.r, mg = tint.g, mb = tint.b, ma = tint.a;
+        auto tinted = [&](const Uint8* p, Uint8* o) {
+            // Bytes are blue, green, red, alpha; tinted as SDL's modulation does it.
+            o[0] = Uint8(p[0] * mb / 255);
+            o[1] = Uint8(p[1] * mg / 255);
+            o[2] = Uint8(p[2] * mr / 255);
+            o[3] = Uint8(p[3] * ma / 255);
+        };
+        if (straight) {
+            // Every pixel of the rectangle is covered: one picture column per output column
+            // and one row per output row, found once.
+            thread_local std::vector<int> cols;
+            cols.resize(size_t(cw));
+            for (int x = 0; x < cw; ++x) {
+                const float s = (float(cx0 + x) + 0.5f - p0.x) / e1x;
+                cols[size_t(x)] = std::clamp(int(u0 + s * du), 0, tw - 1) * 4;
+            }
+            for (int y = 0; y < ch; ++y) {
+                const float t = (float(cy0 + y) + 0.5f - p0.y) / e2y;
+                const Uint8* src = static_cast<const Uint8*>(srcPixels) + std::clamp(int(v0 + t * dv), 0, th - 1) * srcPitch;
+                Uint8* row = static_cast<Uint8*>(dstPixels) + y * dstPitch;
+                if (white) {
+                    for (int x = 0; x < cw; ++x) std::memcpy(row + x * 4, src + cols[size_t(x)], 4);
+                } else {
+                    for (int x = 0; x < cw; ++x) tinted(src + cols[size_t(x)], row + x * 4);
+                }
+            }
+        }
+        for (int y = 0; !straight && y < ch; ++y) {
+            auto* row = reinterpret_cast<Uint32*>(static_cast<Uint8*>(dstPixels) + y * dstPitch);
+            const float dy = float(cy0 + y) + 0.5f - p0.y, dx0 = float(cx0) + 0.5f - p0.x;
+            const float sRow = dx0 * dsx + dy * dsy, tRow = dx0 * dtx + dy * dty;
+            for (int x = 0; x < cw; ++x) {
+                const float s = sRow + float(x) * dsx, t = tRow + float(x) * dtx;
+                if (!(s >= 0 && s < 1 && t >= 0 && t < 1)) {
+                    row[x] = 0;
+                    continue;
+                }
+                const int ix = std::clamp(int(u0 + s * du), 0, tw - 1);
+                const int iy = std::clamp(int(v0 + t * dv), 0, th - 1);
+                tinted(static_cast<const Uint8*>(srcPixels) + iy * srcPitch + ix * 4, reinterpret_cast<Uint8*>(row + x));
+            }
+        }
+        SDL_UnlockTexture(made);
+        SDL_UnlockTexture(drawn);
+        SDL_SetTextureBlendMode(made, SDL_BLENDMODE_BLEND);
+        Prepared pr;
+        pr.texture = made;
+        pr.serial = nextSerial();
+        pr.bytes = bytes;
+        found = m_prepared.emplace(key, pr).first;
+        m_preparedBytes += bytes;
+        ++m_preparedMade;
+    }
+    found->second.lastFrame = m_frame;
+    const SDL_Color full{255, 255, 255, 255};
+    const float x0 = float(cx0), y0 = float(cy0), x1 = float(cx1), y1 = float(cy1);
+    out[0] = SDL_Vertex{{x0, y0}, full, {0, 0}};
+    out[1] = SDL_Vertex{{x1, y0}, full, {1, 0}};
+    out[2] = SDL_Vertex{{x1, y1}, full, {1, 1}};
+    out[3] = SDL_Vertex{{x0, y1}, full, {0, 1}};
+    outTex = found->second.texture;
+    outSerial = found->second.serial;
+    return true;
 }
 
 }  // namespace pf

@@ -3,6 +3,7 @@
 
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/Display.h"
@@ -127,6 +128,15 @@ public:
     // default with the software renderer; the accelerated one filters by itself).
     void setFilteredScaling(bool on) { m_filtered = on; }
     bool filteredScaling() const { return m_filtered; }
+    // Whether the software renderer draws a scaled, tinted or turned picture from a copy made
+    // as it appears on screen (kept while frames draw it, within a memory budget): SDL blends
+    // such quads pixel by pixel through slow general paths, and a plain copy the size of its
+    // rectangle through its fast one. On by default with the software renderer.
+    void setPreparedCopies(bool on);
+    bool preparedCopies() const { return m_preparedOn; }
+    // Prepared copies made since the renderer was made, and the bytes those kept now hold.
+    long preparedCopiesMade() const { return m_preparedMade; }
+    long preparedBytes() const { return m_preparedBytes; }
 
 private:
     // One quad or shape of a recorded frame: its vertices and indices in the recording, the
@@ -168,6 +178,31 @@ private:
     void prepare(SDL_Texture* tex, BlendMode mode);
     SDL_BlendMode sdlBlend(BlendMode mode) const;
     SDL_Texture* scaledFor(const Texture& tex, Bounds src, const Vec2 corners[4]);
+    // A quad as it appears on screen, in a picture of its (visible) bounding rectangle, drawn
+    // untinted and unscaled. False when it is not worth one or the budget is spent.
+    struct PreparedKey {
+        const SDL_Texture* tex;
+        uint64_t serial;
+        int texW, texH;
+        float uv[4];
+        float rel[8];    // the corners relative to the whole pixel at the rectangle's top left
+        int cut[4];      // the part of the rectangle kept, relative to the same pixel
+        uint32_t tint;
+        bool operator==(const PreparedKey& o) const;
+    };
+    struct PreparedKeyHash {
+        size_t operator()(const PreparedKey& k) const;
+    };
+    struct Prepared {
+        SDL_Texture* texture = nullptr;
+        uint64_t serial = 0;
+        uint64_t lastFrame = 0;
+        long bytes = 0;
+    };
+    bool prepareQuad(SDL_Texture* drawn, uint64_t serial, const SDL_Vertex corner[4], SDL_Vertex out[4],
+                     SDL_Texture*& outTex, uint64_t& outSerial);
+    bool makeRoomFor(long bytes);
+    void dropPrepared(uint64_t unusedSince);
 
     SDL_Window* m_window = nullptr;
     SDL_Renderer* m_renderer = nullptr;
@@ -202,6 +237,9 @@ private:
     uint64_t m_frame = 0;  // frames rendered, for dropping smoothed copies no frame uses
     bool m_filtered = false;
     std::vector<std::weak_ptr<Texture>> m_textures;
+    std::unordered_map<PreparedKey, Prepared, PreparedKeyHash> m_prepared;
+    bool m_preparedOn = false;
+    long m_preparedBytes = 0, m_preparedMade = 0;
 };
 
 }  // namespace pf

@@ -326,6 +326,88 @@ TEST_F(RendererTest, AFramePaintedOverTheKeptBackdropEqualsTheWholeRepaint) {
     }
 }
 
+// A scaled, tinted, faded or turned picture drawn from a copy prepared as it appears looks as SDL
+// draws the quad itself: the same colours inside, at most its outline drawn otherwise.
+// A still one is drawn from the same copy frame after frame, and a turning one leaves no pile of
+// copies behind.
+TEST_F(RendererTest, APreparedCopyDrawsThePictureAsSdlDrawsIt) {
+    Renderer& r = *runtime->renderer();
+    ASSERT_TRUE(r.preparedCopies());
+    auto back = picture({30, 90, 200}, 512, 371, 1024, 742);
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, 40, 40, 32, SDL_PIXELFORMAT_RGBA32);
+    for (int y = 0; y < 40; ++y)
+        for (int x = 0; x < 40; ++x)
+            static_cast<Uint32*>(s->pixels)[y * s->pitch / 4 + x] =
+                SDL_MapRGBA(s->format, Uint8(x * 6), Uint8(y * 6), Uint8(255 - x * 3), Uint8(x < 4 ? 0 : 60 + y * 4));
+    auto sheet = std::make_shared<ImageSheet>();
+    sheet->sheetWidth = sheet->sheetHeight = 40;
+    sheet->frames.push_back(Bounds{0, 0, 40, 40});
+    sheet->texture = r.textureFromSurface(s, "gradient");
+    SDL_FreeSurface(s);
+    auto img = newImage(sheet, 1, 40, 40);
+    auto dot = picture({250, 250, 250}, 800, 600, 16, 16);
+    struct Case {
+        const char* what;
+        float scale, rotation, alpha;
+        Color tint;
+        bool mirrored;
+    };
+    const Case cases[] = {
+        {"grown", 3.3f, 0, 1, {1, 1, 1, 1}, false},
+        {"shrunk", 0.6f, 0, 1, {1, 1, 1, 1}, false},
+        {"tinted", 1, 0, 1, {1, 0.4f, 0.2f, 1}, false},
+        {"faded and grown", 2.1f, 0, 0.45f, {1, 1, 1, 1}, false},
+        {"turned", 2.5f, 33, 1, {1, 1, 1, 1}, false},
+        {"turned, tinted, mirrored", 1.8f, -70, 0.8f, {0.3f, 1, 0.6f, 1}, true},
+    };
+    for (const Case& c : cases) {
+        img->x = 300.37f;
+        img->y = 250.81f;
+        img->xScale = c.mirrored ? -c.scale : c.scale;
+        img->yScale = c.scale;
+        img->rotation = c.rotation;
+        img->alpha = c.alpha;
+        img->setFillColor(c.tint.r, c.tint.g, c.tint.b, c.tint.a);
+        r.setPreparedCopies(false);
+        r.invalidate();
+        r.render(runtime->root());
+        const auto bySdl = outputPixels(r);
+        r.setPreparedCopies(true);
+        r.invalidate();
+        r.render(runtime->root());
+        const long made = r.preparedCopiesMade();
+        EXPECT_GT(r.preparedBytes(), 0) << c.what;
+        const auto prepared = outputPixels(r);
+        int w = 0, h = 0;
+        r.outputSize(w, h);
+        // SDL's blending paths round apart by a step or two; a pixel further off is one the two
+        // drew from different picture pixels or covered differently, which only its edges may be.
+        size_t far = 0;
+        for (size_t i = 0; i < bySdl.size(); ++i) {
+            bool off = false;
+            for (int k = 0; k < 24; k += 8)
+                off = off || std::abs(int((bySdl[i] >> k) & 255) - int((prepared[i] >> k) & 255)) > 4;
+            far += off;
+        }
+        const float side = 40 * c.scale;
+        EXPECT_LE(far, size_t(8 * side + 16)) << c.what;
+        // Drawn again, something elsewhere moving, from the same copy.
+        dot->x += 20;
+        r.render(runtime->root());
+        dot->x -= 20;
+        r.render(runtime->root());
+        EXPECT_EQ(r.preparedCopiesMade(), made) << c.what;
+    }
+    img->alpha = 1;
+    img->xScale = img->yScale = 2;
+    for (int i = 0; i < 30; ++i) {
+        img->rotation = float(i * 7);
+        r.render(runtime->root());
+    }
+    EXPECT_LE(r.preparedBytes(), 2L * 4 * 120 * 120);
+    EXPECT_EQ(r.failedDraws(), 0);
+}
+
 // Quads at fractional corners and sizes, scaled up and down, tinted, faded and clipped, drawn by
 // SDL's software renderer as given and as snapped: the pixels must be the same.
 TEST(RendererSnap, ASnappedQuadDrawsThePixelsOfTheQuadAsGiven) {
