@@ -678,8 +678,11 @@ int shipCommand(const std::string& outDir, const EvaluateOptions& o, const ShipO
                  "level's band up to its own, so a new board may have the fewer stains and "
                  "coloured kinds of an earlier place; the limits are drawn for its own place. ";
     if (!so.keep.empty()) {
-        notes << "Kept as they were:";
-        for (int n : so.keep) notes << " " << n;
+        // A pass over a few misfits keeps most levels: name the shorter list.
+        const bool fewTouched = 2 * so.keep.size() > size_t(total);
+        notes << (fewTouched ? "Only these were played and may have changed:" : "Kept as they were:");
+        for (int i = 0; i < total; ++i)
+            if (kept(size_t(i)) != fewTouched) notes << " " << i + 1;
         notes << ". ";
     }
     notes << "The table below is played on other seeds.\n\n";
