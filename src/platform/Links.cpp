@@ -330,11 +330,33 @@ bool FakeLinks::openMail(const MailDef& mail) {
     return ok;
 }
 
-void keepScreenAwake(bool on) {
-    if (on)
+namespace {
+
+bool g_awakeWanted = false;
+bool g_inFront = true;
+
+void applyScreenAwake() {
+    if (screenKeptAwake())
         SDL_DisableScreenSaver();
     else
         SDL_EnableScreenSaver();
+}
+
+}  // namespace
+
+void keepScreenAwake(bool on) {
+    g_awakeWanted = on;
+    applyScreenAwake();
+}
+
+void screenInFront(bool inFront) {
+    if (g_inFront == inFront) return;
+    g_inFront = inFront;
+    applyScreenAwake();
+}
+
+bool screenKeptAwake() {
+    return g_awakeWanted && g_inFront;
 }
 
 void exitApp(int status) {

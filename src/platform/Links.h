@@ -78,8 +78,14 @@ public:
     std::vector<std::string> refused;
 };
 
-// Keeps the display from dimming or sleeping while the game runs (or lets it again).
+// Keeps the display from dimming or sleeping while the game runs (or lets it again). As a
+// phone does for the app in front only, the screen saver is held off only while the game's
+// window is in front: focused and not minimised (the runtime tells, see screenInFront).
 void keepScreenAwake(bool on);
+// Whether the game's window is in front; the runtime calls it as focus and minimising change.
+void screenInFront(bool inFront);
+// Whether the screen saver is held off now.
+bool screenKeptAwake();
 // Ends the app after the current frame (the runtime's quit), with an exit status.
 void exitApp(int status = 0);
 

@@ -18,6 +18,7 @@
 #include "platform/DesktopFolders.h"
 #include "platform/FrameReport.h"
 #include "platform/Guard.h"
+#include "platform/Links.h"
 #include "platform/Renderer.h"
 #include "platform/TextRender.h"
 
@@ -88,6 +89,8 @@ Runtime::Runtime(RuntimeDef def) : m_def(std::move(def)), m_previous(g_current) 
     static uint64_t s_serials = 0;
     m_serial = ++s_serials;
     g_current = this;
+    // A new window opens in front (focus and minimising move it back and forth from here on).
+    screenInFront(true);
     m_fps = m_def.device.frameRate();
     pf::random().setSeed(m_def.seed);
     if (!TTF_WasInit()) TTF_Init();

@@ -6,6 +6,7 @@
 #include <cctype>
 
 #include "platform/Guard.h"
+#include "platform/Links.h"
 #include "platform/Renderer.h"
 #include "platform/Runtime.h"
 
@@ -374,6 +375,8 @@ void Runtime::injectSystem(SystemEvent e) {
     if (e == SystemEvent::Resume) m_suspended = false;
     if (e == SystemEvent::FocusLost) m_focused = false;
     if (e == SystemEvent::FocusGained) m_focused = true;
+    // A game in the background must not keep the player's screen from sleeping.
+    screenInFront(m_focused && !m_suspended);
     for (auto& [id, fn] : m_system_l.snapshot())
         if (m_system_l.has(id)) runGuarded([&, &f = fn] { f(e); });
 }

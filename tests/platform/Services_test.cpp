@@ -74,3 +74,25 @@ TEST_F(ServicesTest, EndingTheAppQuitsTheRuntime) {
     pf::exitApp(0);
     EXPECT_TRUE(rt().quitting());
 }
+
+// The game asks for the screen to stay awake; as on a phone that holds only for the app in
+// front, so the screen saver may run while the window is behind another or minimised.
+TEST_F(ServicesTest, TheScreenIsKeptAwakeOnlyWhileTheWindowIsInFront) {
+    pf::keepScreenAwake(true);
+    EXPECT_TRUE(pf::screenKeptAwake());
+    const struct {
+        pf::SystemEvent event;
+        bool awake;
+    } steps[] = {
+        {pf::SystemEvent::FocusLost, false},  {pf::SystemEvent::FocusGained, true},
+        {pf::SystemEvent::Suspend, false},    {pf::SystemEvent::Resume, true},
+        {pf::SystemEvent::FocusLost, false},  {pf::SystemEvent::Suspend, false},
+        {pf::SystemEvent::Resume, false},     {pf::SystemEvent::FocusGained, true},
+    };
+    for (const auto& s : steps) {
+        rt().injectSystem(s.event);
+        EXPECT_EQ(pf::screenKeptAwake(), s.awake) << "after event " << int(s.event);
+    }
+    pf::keepScreenAwake(false);
+    EXPECT_FALSE(pf::screenKeptAwake()) << "the game let it go";
+}
