@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 #include <cstdio>
+#include <deque>
 #include <filesystem>
 #include <map>
 
@@ -22,6 +23,7 @@ struct Texture::Scaled {
     struct Copy {
         SDL_Texture* texture = nullptr;  // null when it could not be made
         uint64_t lastFrame = 0;          // the renderer's frame that last drew from it
+        long bytes = 0;
     };
     std::map<int, Copy> steps;  // by stepKey(x step, y step)
     Scaled() = default;
@@ -30,6 +32,12 @@ struct Texture::Scaled {
     ~Scaled() {
         for (auto& [key, c] : steps)
             if (c.texture) SDL_DestroyTexture(c.texture);
+    }
+    void drop(int key) {
+        if (auto it = steps.find(key); it != steps.end()) {
+            if (it->second.texture) SDL_DestroyTexture(it->second.texture);
+            steps.erase(it);
+        }
     }
     // Drops the copies no frame has drawn from since `frame`.
     void dropUnusedSince(uint64_t frame) {
@@ -57,7 +65,7 @@ Texture::~Texture() {
 }
 
 namespace {
-// Alpha is the fourth byte on every machine, as resample() expects, and on little-endian ones it
+// Alpha is the fourth byte on every machine, as resampleInto() expects, and on little-endian ones it
 // is the window's own ARGB8888, which the software renderer copies fastest.
 constexpr Uint32 kPictureFormat = SDL_PIXELFORMAT_BGRA32;
 
@@ -69,6 +77,8 @@ constexpr int kStepsPerOctave = 4;
 constexpr int kMinStep = -6 * kStepsPerOctave, kMaxStep = 3 * kStepsPerOctave;
 constexpr int kMaxScaledSide = 4096;
 constexpr uint64_t kCopySweepFrames = 60;
+// Copies the last frame did not draw from, kept for a return (a pulse, a page shown again).
+constexpr long kSpareCopyBytes = 2 * 1024 * 1024;
 
 int stepFor(float scale) {
     if (!(scale > 0)) return 0;
@@ -106,18 +116,21 @@ std::vector<std::vector<Tap>> tapsFor(int from, int to) {
     return taps;
 }
 
-// A 32-bit picture with alpha in its fourth byte resized to w x h (in its own format), filtered
-// with premultiplied alpha so that transparent pixels do not darken the edges.
-SDL_Surface* resample(SDL_Surface* src, int w, int h) {
-    SDL_Surface* out = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, src->format->format);
-    if (!out) return nullptr;
-    const int sh = src->h;
+// A 32-bit picture with alpha in its fourth byte resized into `out` (32-bit, alpha fourth, its
+// first and third bytes swapped from the picture's when `swapRB`), filtered with premultiplied
+// alpha so that transparent pixels do not darken the edges. A source row is filtered across when
+// the first output row reaches it and dropped once the output has passed it: the work space is
+// the few rows under one output row, not a float copy of the whole picture (four times its size,
+// which made each copy of a large picture a peak of several times its own memory).
+void resampleInto(SDL_Surface* src, SDL_Surface* out, bool swapRB) {
+    const int w = out->w, h = out->h, sh = src->h;
     const auto tx = tapsFor(src->w, w), ty = tapsFor(sh, h);
-    std::vector<float> rows(size_t(w) * size_t(sh) * 4);
-    SDL_LockSurface(src);
-    for (int y = 0; y < sh; ++y) {
+    std::deque<std::vector<float>> rows;  // rows[i] is source row firstRow + i, filtered across
+    int firstRow = 0;
+    auto across = [&](int y, std::vector<float>& row) {
+        row.assign(size_t(w) * 4, 0.f);
         const Uint8* in = static_cast<const Uint8*>(src->pixels) + y * src->pitch;
-        float* o = &rows[size_t(y) * size_t(w) * 4];
+        float* o = row.data();
         for (int x = 0; x < w; ++x, o += 4) {
             for (const Tap& t : tx[size_t(x)]) {
                 const Uint8* p = in + t.at * 4;
@@ -128,24 +141,43 @@ SDL_Surface* resample(SDL_Surface* src, int w, int h) {
                 o[3] += a;
             }
         }
-    }
-    SDL_UnlockSurface(src);
+    };
+    const int red = swapRB ? 2 : 0, blue = swapRB ? 0 : 2;
+    SDL_LockSurface(src);
     SDL_LockSurface(out);
     for (int y = 0; y < h; ++y) {
+        const auto& taps = ty[size_t(y)];
         Uint8* o = static_cast<Uint8*>(out->pixels) + y * out->pitch;
+        if (taps.empty()) {
+            std::memset(o, 0, size_t(w) * 4);
+            continue;
+        }
+        // The taps of successive output rows never go back up the picture.
+        while (!rows.empty() && firstRow < taps.front().at) {
+            rows.pop_front();
+            ++firstRow;
+        }
+        if (rows.empty()) firstRow = taps.front().at;
+        while (firstRow + int(rows.size()) <= taps.back().at) {
+            rows.emplace_back();
+            across(firstRow + int(rows.size()) - 1, rows.back());
+        }
         for (int x = 0; x < w; ++x, o += 4) {
             float acc[4] = {0, 0, 0, 0};
-            for (const Tap& t : ty[size_t(y)]) {
-                const float* p = &rows[(size_t(t.at) * size_t(w) + size_t(x)) * 4];
+            for (const Tap& t : taps) {
+                const float* p = &rows[size_t(t.at - firstRow)][size_t(x) * 4];
                 for (int c = 0; c < 4; ++c) acc[c] += p[c] * t.weight;
             }
             const float a = acc[3];
-            for (int c = 0; c < 3; ++c) o[c] = a > 0 ? Uint8(std::clamp(acc[c] / a, 0.f, 255.f) + 0.5f) : 0;
+            auto colour = [a](float v) { return a > 0 ? Uint8(std::clamp(v / a, 0.f, 255.f) + 0.5f) : Uint8(0); };
+            o[red] = colour(acc[0]);
+            o[1] = colour(acc[1]);
+            o[blue] = colour(acc[2]);
             o[3] = Uint8(std::clamp(a, 0.f, 255.f) + 0.5f);
         }
     }
     SDL_UnlockSurface(out);
-    return out;
+    SDL_UnlockSurface(src);
 }
 
 Vec2 lerp(Vec2 a, Vec2 b, float t) { return {a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t}; }
@@ -693,6 +725,10 @@ bool Renderer::render(const Group& root) {
         m_paintedPixels += area(r);
         ++m_paintedRects;
     }
+    if (m_copiesMade) {
+        m_copiesMade = false;
+        keepFewSpareCopies();
+    }
     m_lastDrawCalls = m_drawCalls;
     // A copy this frame did not draw from is made again if it comes back: a turning, fading or
     // pulsing sprite leaves one behind each frame, which would only hold memory.
@@ -772,15 +808,23 @@ SDL_Texture* Renderer::scaledFor(const Texture& tex, Bounds src, const Vec2 corn
     const int w = std::max(1, int(std::lround(float(tex.w) * stepScale(sx))));
     const int h = std::max(1, int(std::lround(float(tex.h) * stepScale(sy))));
     SDL_Surface* hiRes = nullptr;
+    bool hiResSwapped = false;  // the file decoded as RGBA, the copies are BGRA
     if (w > tex.w || h > tex.h) {
         // Drawn larger than the picture: the @2x file has the detail the 1x one lacks.
         const size_t dot = tex.path.rfind('.'), slash = tex.path.rfind('/');
         if (sc->hasHiRes && !tex.path.empty() && dot != std::string::npos &&
             (slash == std::string::npos || dot > slash) && tex.path.find("@2x") == std::string::npos) {
             const std::string hi = tex.path.substr(0, dot) + "@2x" + tex.path.substr(dot);
-            SDL_Surface* raw = Storage::exists(hi) ? IMG_Load(hi.c_str()) : nullptr;
-            hiRes = raw ? SDL_ConvertSurfaceFormat(raw, kPictureFormat, 0) : nullptr;
-            SDL_FreeSurface(raw);
+            hiRes = Storage::exists(hi) ? IMG_Load(hi.c_str()) : nullptr;
+            // Read as decoded where only the byte order differs: a converted copy of a large
+            // picture would double it for the moment.
+            const Uint32 f = hiRes ? hiRes->format->format : 0;
+            hiResSwapped = f == SDL_PIXELFORMAT_RGBA32;
+            if (hiRes && f != kPictureFormat && !hiResSwapped) {
+                SDL_Surface* conv = SDL_ConvertSurfaceFormat(hiRes, kPictureFormat, 0);
+                SDL_FreeSurface(hiRes);
+                hiRes = conv;
+            }
             // Only a true double of the picture keeps the frames where they are.
             if (hiRes && (hiRes->w != 2 * tex.w || hiRes->h != 2 * tex.h)) {
                 SDL_FreeSurface(hiRes);
@@ -789,33 +833,39 @@ SDL_Texture* Renderer::scaledFor(const Texture& tex, Bounds src, const Vec2 corn
         }
         sc->hasHiRes = hiRes != nullptr;
     }
-    SDL_Surface* scaled = nullptr;
-    if (hiRes) {
-        scaled = resample(hiRes, w, h);
-        SDL_FreeSurface(hiRes);
-    } else {
+    // Filtered straight into the copy's own pixels, with no picture in between.
+    SDL_Texture* made = SDL_CreateTexture(m_renderer, kPictureFormat, SDL_TEXTUREACCESS_STREAMING, w, h);
+    void* outPixels = nullptr;
+    int outPitch = 0;
+    SDL_Surface* out = made && SDL_LockTexture(made, nullptr, &outPixels, &outPitch) == 0
+                           ? SDL_CreateRGBSurfaceWithFormatFrom(outPixels, w, h, 32, outPitch, kPictureFormat)
+                           : nullptr;
+    bool filled = false;
+    if (out && hiRes) {
+        resampleInto(hiRes, out, hiResSwapped);
+        filled = true;
+    } else if (out) {
         void* pixels = nullptr;
         int pitch = 0;
         if (SDL_LockTexture(tex.sdl, nullptr, &pixels, &pitch) == 0) {
             if (SDL_Surface* view = SDL_CreateRGBSurfaceWithFormatFrom(pixels, tex.w, tex.h, 32, pitch, kPictureFormat)) {
-                scaled = resample(view, w, h);
+                resampleInto(view, out, false);
                 SDL_FreeSurface(view);
+                filled = true;
             }
             SDL_UnlockTexture(tex.sdl);
         }
     }
-    SDL_Texture* made = nullptr;
-    if (scaled) {
-        // Streaming, as the pictures are, so that prepared copies can read its pixels.
-        made = SDL_CreateTexture(m_renderer, kPictureFormat, SDL_TEXTUREACCESS_STREAMING, scaled->w, scaled->h);
-        if (made && SDL_UpdateTexture(made, nullptr, scaled->pixels, scaled->pitch) != 0) {
-            SDL_DestroyTexture(made);
-            made = nullptr;
-        }
-        if (made) SDL_SetTextureBlendMode(made, SDL_BLENDMODE_BLEND);
-        SDL_FreeSurface(scaled);
+    SDL_FreeSurface(out);
+    SDL_FreeSurface(hiRes);
+    if (made && outPixels) SDL_UnlockTexture(made);
+    if (made && !filled) {
+        SDL_DestroyTexture(made);
+        made = nullptr;
     }
-    sc->steps[key] = {made, m_frame};
+    if (made) SDL_SetTextureBlendMode(made, SDL_BLENDMODE_BLEND);
+    sc->steps[key] = {made, m_frame, made ? long(w) * long(h) * 4 : 0};
+    m_copiesMade = true;
     return made ? made : tex.sdl;
 }
 
@@ -831,6 +881,37 @@ void Renderer::snapToSoftwareCopy(SDL_Vertex q[4]) {
     q[1].position = {x + w, y};
     q[2].position = {x + w, y + h};
     q[3].position = {x, y + h};
+}
+
+// A scale animation passes a copy at every quarter octave; kept until the age sweep, those copies
+// came to several times the picture's own memory. Beyond the budget, the copies the frame just
+// painted did not use go, the longest unused first. Painting is over, so none is still wanted.
+void Renderer::keepFewSpareCopies() {
+    struct Spare {
+        uint64_t lastFrame;
+        long bytes;
+        std::shared_ptr<Texture> owner;
+        int key;
+    };
+    std::vector<Spare> spares;
+    for (const auto& weak : m_textures)
+        if (auto t = weak.lock(); t && t->scaled)
+            for (const auto& [key, c] : t->scaled->steps)
+                if (c.lastFrame < m_frame) spares.push_back({c.lastFrame, c.bytes, t, key});
+    std::sort(spares.begin(), spares.end(), [](const Spare& a, const Spare& b) { return a.lastFrame > b.lastFrame; });
+    long kept = 0;
+    for (const Spare& s : spares) {
+        kept += s.bytes;
+        if (kept > kSpareCopyBytes) s.owner->scaled->drop(s.key);
+    }
+}
+
+long Renderer::smoothedCopyBytes() const {
+    long bytes = 0;
+    for (const auto& weak : m_textures)
+        if (auto t = weak.lock(); t && t->scaled)
+            for (const auto& [key, c] : t->scaled->steps) bytes += c.bytes;
+    return bytes;
 }
 
 void Renderer::quad(const Texture* tex, Bounds src, const Vec2 corners[4], Color tint, BlendMode mode) {

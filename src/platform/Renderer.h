@@ -137,6 +137,8 @@ public:
     // Prepared copies made since the renderer was made, and the bytes those kept now hold.
     long preparedCopiesMade() const { return m_preparedMade; }
     long preparedBytes() const { return m_preparedBytes; }
+    // Bytes of picture held by the smoothed copies now.
+    long smoothedCopyBytes() const;
 
 private:
     // One quad or shape of a recorded frame: its vertices and indices in the recording, the
@@ -203,6 +205,7 @@ private:
                      SDL_Texture*& outTex, uint64_t& outSerial);
     bool makeRoomFor(long bytes);
     void dropPrepared(uint64_t unusedSince);
+    void keepFewSpareCopies();
 
     SDL_Window* m_window = nullptr;
     SDL_Renderer* m_renderer = nullptr;
@@ -236,6 +239,7 @@ private:
     int m_drawCalls = 0, m_lastDrawCalls = 0, m_failedDraws = 0;
     uint64_t m_frame = 0;  // frames rendered, for dropping smoothed copies no frame uses
     bool m_filtered = false;
+    bool m_copiesMade = false;  // a smoothed copy was made in the frame being rendered
     std::vector<std::weak_ptr<Texture>> m_textures;
     std::unordered_map<PreparedKey, Prepared, PreparedKeyHash> m_prepared;
     bool m_preparedOn = false;

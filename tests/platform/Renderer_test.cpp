@@ -77,6 +77,7 @@ protected:
         return file;
     }
     std::string scratch(const std::string& name) const { return (m_scratch.path() / ("renderer_" + name + ".png")).string(); }
+    std::string scratchFolder() const { return m_scratch.path().string(); }
     std::unique_ptr<Runtime> runtime;
 
 private:
@@ -468,6 +469,66 @@ TEST(RendererSnap, ASnappedQuadDrawsThePixelsOfTheQuadAsGiven) {
     SDL_FreeSurface(pic);
     SDL_DestroyRenderer(ren);
     SDL_FreeSurface(out);
+}
+
+// Quadrants red, green, blue and white, px x px, as RGBA bytes (the order a PNG decodes in).
+SDL_Surface* quadrants(int px) {
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, px, px, 32, SDL_PIXELFORMAT_RGBA32);
+    const Uint32 c[4] = {SDL_MapRGBA(s->format, 255, 0, 0, 255), SDL_MapRGBA(s->format, 0, 255, 0, 255),
+                         SDL_MapRGBA(s->format, 0, 0, 255, 255), SDL_MapRGBA(s->format, 255, 255, 255, 255)};
+    for (int q = 0; q < 4; ++q) {
+        SDL_Rect r{(q % 2) * px / 2, (q / 2) * px / 2, px / 2, px / 2};
+        SDL_FillRect(s, &r, c[q]);
+    }
+    return s;
+}
+
+// A smoothed copy keeps every row and channel where it was, shrunk from the picture or made from
+// its @2x file (which decodes in another byte order): the rows on each side of the middle keep
+// their quadrant's colour.
+TEST_F(RendererTest, ASmoothedCopyKeepsRowsAndColoursInPlace) {
+    const std::string dir = scratchFolder();
+    for (const auto& [name, px] : {std::pair<const char*, int>{"/quadrants.png", 64}, {"/quadrants@2x.png", 128}}) {
+        SDL_Surface* s = quadrants(px);
+        ASSERT_EQ(IMG_SavePNG(s, (dir + name).c_str()), 0);
+        SDL_FreeSurface(s);
+    }
+    SheetDef def;
+    def.file = dir + "/quadrants.png";
+    def.frameWidth = def.frameHeight = 64;
+    const SheetPtr sheet = runtime->loadSheet(def);
+    ASSERT_TRUE(sheet->texture);
+    struct Case {
+        float side;  // drawn size, units (1 pixel each)
+        const char* what;
+    };
+    for (const Case& c : {Case{32, "halved"}, Case{48, "three quarters"}, Case{96, "from the @2x file"}}) {
+        auto img = newImage(sheet, 1, c.side, c.side);
+        img->x = img->y = 200;
+        const std::string file = shot("quadrants");
+        const int x0 = 200 - int(c.side / 2), y0 = 200 - int(c.side / 2), half = int(c.side / 2);
+        const Rgb want[4] = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {255, 255, 255}};
+        for (int q = 0; q < 4; ++q) {
+            const int x = x0 + (q % 2) * half + half / 2;
+            // Two rows in from the edge between the halves: a row taken from the wrong place shows there.
+            const int y = q / 2 == 0 ? y0 + half - 2 : y0 + half + 1;
+            expectNear(pngPixel(file, x, y), want[q], std::string(c.what) + " quadrant " + std::to_string(q));
+        }
+        img->removeSelf();
+    }
+}
+
+// A zoom passes a smoothed copy at every quarter octave; the ones it has passed do not stay.
+TEST_F(RendererTest, AZoomDoesNotKeepTheCopiesItPassed) {
+    Renderer& r = *runtime->renderer();
+    auto img = picture({200, 40, 40}, 512, 371, 512, 512, 512);
+    for (float s = 1.1f; s < 2.f; s += 0.2f) {
+        img->xScale = img->yScale = s;
+        r.render(runtime->root());
+    }
+    // Drawn at 1.9 the copy is the picture doubled; the three passed on the way hold 6.5 MB more.
+    constexpr long kLastCopy = 1024L * 1024 * 4, kSpareBudget = 2L * 1024 * 1024;
+    EXPECT_LE(r.smoothedCopyBytes(), kLastCopy + kSpareBudget);
 }
 
 TEST(RendererWindow, TheSoftwareWindowDrawsWithoutGl) {
