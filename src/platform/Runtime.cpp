@@ -13,6 +13,8 @@
 #include <cstring>
 #include <filesystem>
 #include <limits>
+#include <optional>
+#include <string>
 
 #include "platform/Audio.h"
 #include "platform/DesktopFolders.h"
@@ -55,6 +57,30 @@ const char* invisibleVideoDriver() {
     const char* asked = SDL_GetHint(SDL_HINT_VIDEODRIVER);
     return asked && *asked ? nullptr : driver;
 }
+
+// The game takes no typed text, yet SDL's X11 keyboard opens an input method, for which libX11
+// reads and parses the locale's whole compose table: about a fifth of the time to the first
+// frame, and half a megabyte kept. An empty table is named while the video starts only; the
+// programs the game starts later (a browser for a link) get the environment as it was.
+class EmptyComposeTable {
+public:
+    EmptyComposeTable() {
+        if (const char* v = std::getenv(kName)) m_old = v;
+        setenv(kName, "/dev/null", 1);
+    }
+    ~EmptyComposeTable() {
+        if (m_old)
+            setenv(kName, m_old->c_str(), 1);
+        else
+            unsetenv(kName);
+    }
+    EmptyComposeTable(const EmptyComposeTable&) = delete;
+    EmptyComposeTable& operator=(const EmptyComposeTable&) = delete;
+
+private:
+    static constexpr const char* kName = "XCOMPOSEFILE";
+    std::optional<std::string> m_old;
+};
 
 }  // namespace
 
@@ -112,7 +138,12 @@ Runtime::Runtime(RuntimeDef def) : m_def(std::move(def)), m_previous(g_current) 
     // The data folder first: the window's remembered place is kept there.
     setupFolders();
     if (!m_def.headless) {
-        if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_TIMER) != 0) {
+        bool videoUp = false;
+        {
+            const EmptyComposeTable noCompose;
+            videoUp = SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_TIMER) == 0;
+        }
+        if (!videoUp) {
             std::fprintf(stderr, "No window: %s\n", SDL_GetError());
         } else if (const char* invisible = invisibleVideoDriver()) {
             // SDL falls back to a driver that shows nothing when the display named by DISPLAY
@@ -172,7 +203,8 @@ void Runtime::openWindow() {
         std::fprintf(stderr, "No window: %s\n", SDL_GetError());
         return;
     }
-    m_renderer->setWindowIcon(m_def.resourceDir + "/res/icon.png");
+    // Decoding the icon would hold up the first frame; it follows it.
+    m_iconFile = m_def.resourceDir + "/res/icon.png";
     SDL_Window* win = m_renderer->window();
     if (!full) {
         noteWindowPlace();
@@ -576,6 +608,10 @@ void Runtime::drawFrame() {
         if (!m_def.headless) m_renderer->present();
     }
     notePresented();
+    if (!m_iconFile.empty()) {
+        m_renderer->setWindowIcon(m_iconFile);
+        m_iconFile.clear();
+    }
 }
 
 bool Runtime::drawNow() {

@@ -351,6 +351,7 @@ private:
     std::optional<Vec2> m_pointer;
     Cursor m_cursor = Cursor::Arrow;
     SDL_Cursor* m_handCursor = nullptr;
+    std::string m_iconFile;  // the window's icon, set once the first frame is on screen
     ListenerId m_nextListener = 1;
     std::function<bool(const std::string&)> m_onError;
 
