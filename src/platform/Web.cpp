@@ -1,11 +1,15 @@
 #include "platform/Web.h"
 
 #include <curl/curl.h>
+#include <dlfcn.h>
 
 #include <cctype>
+#include <map>
 #include <mutex>
+#include <type_traits>
 #include <vector>
 
+#include "CurlLibrary.h"
 #include "platform/Runtime.h"
 #include "platform/Storage.h"
 
@@ -24,11 +28,61 @@ struct CurlWeb::Request {
     std::function<void(const DownloadResult&)> onDownload;
 };
 
+struct CurlWeb::Api {
+    CURLcode (*global_init)(long);
+    CURL* (*easy_init)();
+    CURLcode (*easy_setopt)(CURL*, CURLoption, ...);
+    CURLcode (*easy_getinfo)(CURL*, CURLINFO, ...);
+    void (*easy_cleanup)(CURL*);
+    const char* (*easy_strerror)(CURLcode);
+    CURLM* (*multi_init)();
+    CURLMcode (*multi_add_handle)(CURLM*, CURL*);
+    CURLMcode (*multi_remove_handle)(CURLM*, CURL*);
+    CURLMcode (*multi_perform)(CURLM*, int*);
+    CURLMsg* (*multi_info_read)(CURLM*, int*);
+    CURLMcode (*multi_cleanup)(CURLM*);
+};
+
 namespace {
 
-void globalInit() {
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+// libcurl is opened at the first request, not linked: with the TLS, Kerberos and LDAP libraries
+// under it, it is some forty libraries whose loading and constructors took a tenth of the time
+// to the first frame, which needs none of them.
+// Null when the library cannot be opened or lacks a function: every request then fails as one
+// without a network does. Each library is opened once for the process.
+const CurlWeb::Api* openCurl(const std::string& library) {
+    // Never destroyed: a CurlWeb that a static owns is destroyed at exit, after any table here.
+    static auto* const mutex = new std::mutex;
+    static auto* const opened = new std::map<std::string, std::unique_ptr<CurlWeb::Api>>;  // null: not opened
+    const std::lock_guard<std::mutex> lock(*mutex);
+    auto [it, fresh] = opened->try_emplace(library);
+    if (!fresh) return it->second.get();
+    void* lib = dlopen(library.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!lib) return nullptr;
+    auto a = std::make_unique<CurlWeb::Api>();
+    bool found = true;
+    auto bind = [&](auto& fn, const char* name) {
+        fn = reinterpret_cast<std::remove_reference_t<decltype(fn)>>(dlsym(lib, name));
+        found = found && fn;
+    };
+    bind(a->global_init, "curl_global_init");
+    bind(a->easy_init, "curl_easy_init");
+    bind(a->easy_setopt, "curl_easy_setopt");
+    bind(a->easy_getinfo, "curl_easy_getinfo");
+    bind(a->easy_cleanup, "curl_easy_cleanup");
+    bind(a->easy_strerror, "curl_easy_strerror");
+    bind(a->multi_init, "curl_multi_init");
+    bind(a->multi_add_handle, "curl_multi_add_handle");
+    bind(a->multi_remove_handle, "curl_multi_remove_handle");
+    bind(a->multi_perform, "curl_multi_perform");
+    bind(a->multi_info_read, "curl_multi_info_read");
+    bind(a->multi_cleanup, "curl_multi_cleanup");
+    if (!found || a->global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) {
+        dlclose(lib);
+        return nullptr;
+    }
+    it->second = std::move(a);
+    return it->second.get();
 }
 
 // Only plain web URLs are fetched; curl enforces the protocols again, this also keeps
@@ -72,18 +126,17 @@ std::string safeName(const std::string& hint) {
 }  // namespace
 
 CurlWeb::CurlWeb(std::string tempDir, WebLimits limits) : m_tempDir(std::move(tempDir)), m_limits(limits) {
-    globalInit();
-    m_multi = curl_multi_init();
     Storage::makeDirs(m_tempDir);
 }
 
 CurlWeb::~CurlWeb() {
     detach();
+    if (!m_multi) return;
     for (auto& [id, req] : m_requests) {
-        curl_multi_remove_handle(static_cast<CURLM*>(m_multi), req->easy);
-        curl_easy_cleanup(req->easy);
+        m_api->multi_remove_handle(static_cast<CURLM*>(m_multi), req->easy);
+        m_api->easy_cleanup(req->easy);
     }
-    curl_multi_cleanup(static_cast<CURLM*>(m_multi));
+    m_api->multi_cleanup(static_cast<CURLM*>(m_multi));
 }
 
 RequestId CurlWeb::get(const std::string& url, std::function<void(const HttpResponse&)> done) {
@@ -98,9 +151,7 @@ RequestId CurlWeb::get(const std::string& url, std::function<void(const HttpResp
         };
         return id;
     }
-    req->easy = curl_easy_init();
-    curl_easy_setopt(req->easy, CURLOPT_URL, url.c_str());
-    return start(std::move(req));
+    return start(std::move(req), url);
 }
 
 RequestId CurlWeb::download(const std::string& url, const std::string& nameHint,
@@ -118,28 +169,46 @@ RequestId CurlWeb::download(const std::string& url, const std::string& nameHint,
         };
         return id;
     }
-    req->easy = curl_easy_init();
-    curl_easy_setopt(req->easy, CURLOPT_URL, url.c_str());
-    return start(std::move(req));
+    return start(std::move(req), url);
 }
 
-RequestId CurlWeb::start(std::unique_ptr<Request> req) {
-    CURL* e = req->easy;
+RequestId CurlWeb::start(std::unique_ptr<Request> req, const std::string& url) {
     req->id = m_nextId++;
-    curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(e, CURLOPT_MAXREDIRS, m_limits.maxRedirects);
-    curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, m_limits.connectTimeoutMs);
-    curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, m_limits.totalTimeoutMs);
-    curl_easy_setopt(e, CURLOPT_LOW_SPEED_LIMIT, m_limits.lowSpeedBytesPerSecond);
-    curl_easy_setopt(e, CURLOPT_LOW_SPEED_TIME, std::max(1L, (m_limits.lowSpeedTimeMs + 999) / 1000));
+    if (!m_opened) {
+        m_opened = true;
+        m_api = openCurl(m_library.empty() ? GD_CURL_SONAME : m_library);
+        if (m_api) m_multi = m_api->multi_init();
+    }
+    if (m_multi) req->easy = m_api->easy_init();
+    CURL* e = req->easy;
+    if (!e) {
+        // Answered as a request that found no network is.
+        const char* why = "libcurl is not available";
+        if (req->isDownload)
+            m_ready[req->id] = [cb = std::move(req->onDownload), why] {
+                if (cb) cb(DownloadResult{0, {}, why, WebFailure::network});
+            };
+        else
+            m_ready[req->id] = [cb = std::move(req->onGet), why] {
+                if (cb) cb(HttpResponse{0, {}, why, WebFailure::network});
+            };
+        return req->id;
+    }
+    m_api->easy_setopt(e, CURLOPT_URL, url.c_str());
+    m_api->easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
+    m_api->easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    m_api->easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L);
+    m_api->easy_setopt(e, CURLOPT_MAXREDIRS, m_limits.maxRedirects);
+    m_api->easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, m_limits.connectTimeoutMs);
+    m_api->easy_setopt(e, CURLOPT_TIMEOUT_MS, m_limits.totalTimeoutMs);
+    m_api->easy_setopt(e, CURLOPT_LOW_SPEED_LIMIT, m_limits.lowSpeedBytesPerSecond);
+    m_api->easy_setopt(e, CURLOPT_LOW_SPEED_TIME, std::max(1L, (m_limits.lowSpeedTimeMs + 999) / 1000));
     // A declared length over the cap is refused before any byte is read.
-    curl_easy_setopt(e, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(req->cap));
+    m_api->easy_setopt(e, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(req->cap));
     // Signals are no way to time out a transfer in a program with other threads.
-    curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(e, CURLOPT_USERAGENT, "Glimmerdew/1.0");
-    if (!m_caFile.empty()) curl_easy_setopt(e, CURLOPT_CAINFO, m_caFile.c_str());
+    m_api->easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
+    m_api->easy_setopt(e, CURLOPT_USERAGENT, "Glimmerdew/1.0");
+    if (!m_caFile.empty()) m_api->easy_setopt(e, CURLOPT_CAINFO, m_caFile.c_str());
     curl_write_callback onWrite = [](char* data, size_t size, size_t count, void* user) -> size_t {
         auto* r = static_cast<Request*>(user);
         const size_t len = size * count;
@@ -150,12 +219,12 @@ RequestId CurlWeb::start(std::unique_ptr<Request> req) {
         r->body.append(data, len);
         return len;
     };
-    curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, onWrite);
-    curl_easy_setopt(e, CURLOPT_WRITEDATA, req.get());
-    curl_easy_setopt(e, CURLOPT_ERRORBUFFER, req->errbuf);
-    curl_easy_setopt(e, CURLOPT_PRIVATE, req.get());
+    m_api->easy_setopt(e, CURLOPT_WRITEFUNCTION, onWrite);
+    m_api->easy_setopt(e, CURLOPT_WRITEDATA, req.get());
+    m_api->easy_setopt(e, CURLOPT_ERRORBUFFER, req->errbuf);
+    m_api->easy_setopt(e, CURLOPT_PRIVATE, req.get());
     const RequestId id = req->id;
-    curl_multi_add_handle(static_cast<CURLM*>(m_multi), e);
+    m_api->multi_add_handle(static_cast<CURLM*>(m_multi), e);
     m_requests[id] = std::move(req);
     return id;
 }
@@ -164,8 +233,8 @@ void CurlWeb::cancel(RequestId id) {
     m_ready.erase(id);
     auto it = m_requests.find(id);
     if (it == m_requests.end()) return;
-    curl_multi_remove_handle(static_cast<CURLM*>(m_multi), it->second->easy);
-    curl_easy_cleanup(it->second->easy);
+    m_api->multi_remove_handle(static_cast<CURLM*>(m_multi), it->second->easy);
+    m_api->easy_cleanup(it->second->easy);
     m_requests.erase(it);
 }
 
@@ -184,8 +253,8 @@ WebFailure CurlWeb::classify(Request& req, int code) const {
     case CURLE_SSL_CACERT_BADFILE: return WebFailure::tls;
     case CURLE_OPERATION_TIMEDOUT: {
         curl_off_t connectedUs = 0, totalUs = 0;
-        curl_easy_getinfo(req.easy, CURLINFO_CONNECT_TIME_T, &connectedUs);
-        curl_easy_getinfo(req.easy, CURLINFO_TOTAL_TIME_T, &totalUs);
+        m_api->easy_getinfo(req.easy, CURLINFO_CONNECT_TIME_T, &connectedUs);
+        m_api->easy_getinfo(req.easy, CURLINFO_TOTAL_TIME_T, &totalUs);
         // A little slack: curl checks its limits between polls, never exactly on time.
         if (totalUs / 1000 + 50 >= m_limits.totalTimeoutMs) return WebFailure::timeout;
         if (connectedUs == 0) return WebFailure::connectTimeout;
@@ -200,11 +269,11 @@ void CurlWeb::finish(Request& req, int code) {
     std::string error;
     const WebFailure failure = classify(req, code);
     if (code == CURLE_OK) {
-        curl_easy_getinfo(req.easy, CURLINFO_RESPONSE_CODE, &status);
+        m_api->easy_getinfo(req.easy, CURLINFO_RESPONSE_CODE, &status);
     } else if (failure == WebFailure::tooLarge) {
         error = "answer larger than " + std::to_string(req.cap) + " bytes";
     } else {
-        error = curl_easy_strerror(CURLcode(code));
+        error = m_api->easy_strerror(CURLcode(code));
         if (req.errbuf[0]) error += std::string(": ") + req.errbuf;
     }
     const RequestId id = req.id;
@@ -242,17 +311,17 @@ void CurlWeb::poll() {
     auto* multi = static_cast<CURLM*>(m_multi);
     if (!m_requests.empty()) {
         int running = 0;
-        curl_multi_perform(multi, &running);
+        m_api->multi_perform(multi, &running);
         int left = 0;
-        while (CURLMsg* msg = curl_multi_info_read(multi, &left)) {
+        while (CURLMsg* msg = m_api->multi_info_read(multi, &left)) {
             if (msg->msg != CURLMSG_DONE) continue;
             Request* req = nullptr;
-            curl_easy_getinfo(msg->easy_handle, CURLINFO_PRIVATE, reinterpret_cast<char**>(&req));
+            m_api->easy_getinfo(msg->easy_handle, CURLINFO_PRIVATE, reinterpret_cast<char**>(&req));
             const CURLcode code = msg->data.result;
             if (!req) continue;
             finish(*req, code);
-            curl_multi_remove_handle(multi, req->easy);
-            curl_easy_cleanup(req->easy);
+            m_api->multi_remove_handle(multi, req->easy);
+            m_api->easy_cleanup(req->easy);
             m_requests.erase(req->id);
         }
     }

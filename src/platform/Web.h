@@ -82,6 +82,7 @@ public:
 // libcurl's multi interface, driven by poll() without ever waiting on the network.
 class CurlWeb : public Web {
 public:
+
     // `tempDir`: where pictures go (created if missing).
     explicit CurlWeb(std::string tempDir, WebLimits limits = {});
     ~CurlWeb() override;
@@ -105,17 +106,25 @@ public:
     // Trusts the certificates of this PEM file instead of the system's (tests with their own
     // authority); empty for the system's store. Certificates are always verified.
     void setCaFile(std::string path) { m_caFile = std::move(path); }
+    // The libcurl opened at the first request; where it cannot be opened every request fails
+    // as one without a network does (tests name one that is missing).
+    void setLibrary(std::string soname) { m_library = std::move(soname); }
+
+    struct Api;  // libcurl's functions, as opened
 
 private:
     struct Request;
-    RequestId start(std::unique_ptr<Request> req);
+    RequestId start(std::unique_ptr<Request> req, const std::string& url);
     void finish(Request& req, int curlCode);
     WebFailure classify(Request& req, int curlCode) const;
 
     std::string m_tempDir;
     WebLimits m_limits;
     std::string m_caFile;
-    void* m_multi = nullptr;  // CURLM*
+    std::string m_library;          // empty: the one the game was built against
+    bool m_opened = false;          // the first request has tried to open m_library
+    const Api* m_api = nullptr;     // null until then, or when it could not be opened
+    void* m_multi = nullptr;        // CURLM*, made with the first request
     std::map<RequestId, std::unique_ptr<Request>> m_requests;
     std::map<RequestId, std::function<void()>> m_ready;  // answers waiting for the next poll
     RequestId m_nextId = 1;

@@ -324,6 +324,53 @@ TEST_F(WebTest, RefusedUrlsFailWithoutANetworkRequest) {
     }
 }
 
+// Where libcurl is missing at run time, each request still answers once, on a later frame and
+// never inside the call, exactly as one that found no network does (a port nobody listens on):
+// whatever the game does for an unreachable server then happens silently.
+TEST_F(WebTest, WithoutLibcurlEveryRequestFailsAsWithoutANetwork) {
+    const int s = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::bind(s, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    socklen_t len = sizeof addr;
+    ::getsockname(s, reinterpret_cast<sockaddr*>(&addr), &len);
+    ::close(s);
+    const HttpResponse offline = fetch("http://127.0.0.1:" + std::to_string(ntohs(addr.sin_port)) + "/");
+    ASSERT_EQ(offline.failure, WebFailure::network) << offline.error;
+
+    m_web = std::make_unique<CurlWeb>(m_tmp.string(), shortLimits());
+    m_web->setLibrary("libcurl-that-is-not-installed.so.4");
+    m_web->attach(m_rt);
+    for (int round = 0; round < 2; ++round) {  // the second after the failed opening
+        int gets = 0, downloads = 0;
+        HttpResponse got;
+        DownloadResult saved;
+        m_web->get(url("/ok"), [&](const HttpResponse& r) {
+            ++gets;
+            got = r;
+        });
+        m_web->download(url("/pictures/a.png"), "pic", [&](const DownloadResult& r) {
+            ++downloads;
+            saved = r;
+        });
+        EXPECT_EQ(gets + downloads, 0) << "answered inside the call";
+        m_rt.step(16);
+        m_rt.step(16);
+        EXPECT_EQ(gets, 1);
+        EXPECT_EQ(downloads, 1);
+        EXPECT_EQ(got.status, offline.status);
+        EXPECT_EQ(got.failure, offline.failure) << got.error;
+        EXPECT_FALSE(got.ok());
+        EXPECT_TRUE(got.body.empty());
+        EXPECT_EQ(saved.status, 0);
+        EXPECT_EQ(saved.failure, WebFailure::network) << saved.error;
+        EXPECT_FALSE(saved.ok());
+        EXPECT_EQ(m_web->pending(), 0u);
+    }
+    EXPECT_TRUE(!fs::exists(m_tmp) || fs::is_empty(m_tmp));
+}
+
 TEST_F(WebTest, PicturesLandInTheTemporaryFolderUnderAGeneratedName) {
     std::optional<DownloadResult> got;
     m_web->download(url("/pictures/..%2F..%2Fevil.png"), "promoimage1700000000", [&](const DownloadResult& r) { got = r; });
