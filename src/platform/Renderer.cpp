@@ -286,32 +286,56 @@ Renderer::~Renderer() {
     if (m_window) SDL_DestroyWindow(m_window);
 }
 
-std::shared_ptr<Texture> Renderer::textureFromSurface(SDL_Surface* surface, const std::string& name) {
-    if (!surface) return nullptr;
-    SDL_Texture* t = nullptr;
-    if (m_software) {
-        // Streaming, so that the smoothed copies can read the pixels back.
-        if (SDL_Surface* conv = SDL_ConvertSurfaceFormat(surface, kPictureFormat, 0)) {
-            t = SDL_CreateTexture(m_renderer, kPictureFormat, SDL_TEXTUREACCESS_STREAMING, conv->w, conv->h);
-            if (t && SDL_UpdateTexture(t, nullptr, conv->pixels, conv->pitch) != 0) {
-                SDL_DestroyTexture(t);
-                t = nullptr;
-            }
-            SDL_FreeSurface(conv);
-        }
-    } else {
-        t = SDL_CreateTextureFromSurface(m_renderer, surface);
+// A streaming texture of the picture's format with `fill` writing its pixels in place (the
+// software renderer's texture pixels are the surface `fill` gets); null when it cannot be made.
+SDL_Texture* Renderer::filledTexture(int w, int h, const std::function<bool(SDL_Surface*)>& fill) {
+    SDL_Texture* t = SDL_CreateTexture(m_renderer, kPictureFormat, SDL_TEXTUREACCESS_STREAMING, w, h);
+    void* pixels = nullptr;
+    int pitch = 0;
+    if (!t || SDL_LockTexture(t, nullptr, &pixels, &pitch) != 0) {
+        if (t) SDL_DestroyTexture(t);
+        return nullptr;
     }
+    SDL_Surface* view = SDL_CreateRGBSurfaceWithFormatFrom(pixels, w, h, 32, pitch, kPictureFormat);
+    const bool filled = view && fill(view);
+    SDL_FreeSurface(view);
+    SDL_UnlockTexture(t);
+    if (!filled) {
+        SDL_DestroyTexture(t);
+        return nullptr;
+    }
+    return t;
+}
+
+std::shared_ptr<Texture> Renderer::adopt(SDL_Texture* t, int w, int h, const std::string& name) {
     if (!t) return nullptr;
     auto tex = std::make_shared<Texture>();
     tex->sdl = t;
-    tex->w = surface->w;
-    tex->h = surface->h;
+    tex->w = w;
+    tex->h = h;
     tex->path = name;
     if (m_software) tex->scaled = std::make_unique<Texture::Scaled>();
     std::erase_if(m_textures, [](const std::weak_ptr<Texture>& w) { return w.expired(); });
     m_textures.push_back(tex);
     return tex;
+}
+
+std::shared_ptr<Texture> Renderer::textureFromSurface(SDL_Surface* surface, const std::string& name) {
+    if (!surface) return nullptr;
+    if (!m_software) return adopt(SDL_CreateTextureFromSurface(m_renderer, surface), surface->w, surface->h, name);
+    // Streaming, so that the smoothed copies can read the pixels back. A picture is converted
+    // straight into the texture's pixels: a converted copy between them held a large picture a
+    // third time for the moment. Palettes and colour keys take SDL's whole conversion.
+    const bool direct = !SDL_ISPIXELFORMAT_INDEXED(surface->format->format) && !SDL_HasColorKey(surface) &&
+                        !SDL_MUSTLOCK(surface);
+    SDL_Surface* conv = direct ? nullptr : SDL_ConvertSurfaceFormat(surface, kPictureFormat, 0);
+    SDL_Surface* from = direct ? surface : conv;
+    SDL_Texture* t = from ? filledTexture(from->w, from->h, [from](SDL_Surface* out) {
+        return SDL_ConvertPixels(from->w, from->h, from->format->format, from->pixels, from->pitch,
+                                 out->format->format, out->pixels, out->pitch) == 0;
+    }) : nullptr;
+    SDL_FreeSurface(conv);
+    return adopt(t, surface->w, surface->h, name);
 }
 
 std::shared_ptr<Texture> Renderer::loadTexture(const std::string& path) {
@@ -323,22 +347,31 @@ std::shared_ptr<Texture> Renderer::loadTexture(const std::string& path) {
 }
 
 std::shared_ptr<Texture> Renderer::maskedTexture(const Texture& picture, const std::string& maskPath, Bounds src) {
-    SDL_Surface* rawPic = IMG_Load(picture.path.c_str());
     SDL_Surface* rawMask = IMG_Load(maskPath.c_str());
-    SDL_Surface* pic = rawPic ? SDL_ConvertSurfaceFormat(rawPic, SDL_PIXELFORMAT_RGBA32, 0) : nullptr;
     SDL_Surface* mask = rawMask ? SDL_ConvertSurfaceFormat(rawMask, SDL_PIXELFORMAT_RGBA32, 0) : nullptr;
-    SDL_FreeSurface(rawPic);
     SDL_FreeSurface(rawMask);
-    std::shared_ptr<Texture> out;
+    // The picture's pixels: on the software renderer read in place from its own texture, which
+    // holds the very file; elsewhere the file is decoded again.
+    SDL_Surface* pic = nullptr;
+    bool picLocked = false;
+    if (m_software && picture.sdl) {
+        void* pixels = nullptr;
+        int pitch = 0;
+        if (SDL_LockTexture(picture.sdl, nullptr, &pixels, &pitch) == 0) {
+            picLocked = true;
+            pic = SDL_CreateRGBSurfaceWithFormatFrom(pixels, picture.w, picture.h, 32, pitch, kPictureFormat);
+        }
+    } else if (SDL_Surface* raw = IMG_Load(picture.path.c_str())) {
+        pic = SDL_ConvertSurfaceFormat(raw, kPictureFormat, 0);
+        SDL_FreeSurface(raw);
+    }
     const int x0 = std::max(0, int(std::lround(src.xMin))), y0 = std::max(0, int(std::lround(src.yMin)));
     const int fw = pic ? std::min(pic->w - x0, int(std::lround(src.width()))) : 0;
     const int fh = pic ? std::min(pic->h - y0, int(std::lround(src.height()))) : 0;
-    SDL_Surface* frame = fw > 0 && fh > 0 ? SDL_CreateRGBSurfaceWithFormat(0, fw, fh, 32, SDL_PIXELFORMAT_RGBA32) : nullptr;
-    if (frame && mask && mask->w > 0 && mask->h > 0) {
-        SDL_LockSurface(pic);
+    // The mask covers the frame; sampled bilinearly so a small mask keeps soft edges. Colour
+    // bytes are copied as they are and alpha is the fourth byte in both.
+    auto cut = [&](SDL_Surface* frame) {
         SDL_LockSurface(mask);
-        SDL_LockSurface(frame);
-        // The mask covers the frame; sampled bilinearly so a small mask keeps soft edges.
         auto maskAt = [&](int mx, int my) {
             mx = std::clamp(mx, 0, mask->w - 1);
             my = std::clamp(my, 0, mask->h - 1);
@@ -365,13 +398,25 @@ std::shared_ptr<Texture> Renderer::maskedTexture(const Texture& picture, const s
                 p[3] = Uint8(std::clamp(float(q[3]) * k + 0.5f, 0.f, 255.f));
             }
         }
-        SDL_UnlockSurface(frame);
         SDL_UnlockSurface(mask);
-        SDL_UnlockSurface(pic);
-        out = textureFromSurface(frame, picture.path + "#mask");
+        return true;
+    };
+    std::shared_ptr<Texture> out;
+    if (fw > 0 && fh > 0 && mask && mask->w > 0 && mask->h > 0) {
+        const std::string name = picture.path + "#mask";
+        if (m_software) {
+            // Cut straight into the new texture's pixels.
+            out = adopt(filledTexture(fw, fh, cut), fw, fh, name);
+        } else if (SDL_Surface* frame = SDL_CreateRGBSurfaceWithFormat(0, fw, fh, 32, kPictureFormat)) {
+            SDL_LockSurface(frame);
+            cut(frame);
+            SDL_UnlockSurface(frame);
+            out = textureFromSurface(frame, name);
+            SDL_FreeSurface(frame);
+        }
     }
-    SDL_FreeSurface(frame);
     SDL_FreeSurface(pic);
+    if (picLocked) SDL_UnlockTexture(picture.sdl);
     SDL_FreeSurface(mask);
     return out;
 }

@@ -1,6 +1,7 @@
 #pragma once
 #include <SDL.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -205,6 +206,8 @@ private:
                      SDL_Texture*& outTex, uint64_t& outSerial);
     bool makeRoomFor(long bytes);
     void dropPrepared(uint64_t unusedSince);
+    SDL_Texture* filledTexture(int w, int h, const std::function<bool(SDL_Surface*)>& fill);
+    std::shared_ptr<Texture> adopt(SDL_Texture* t, int w, int h, const std::string& name);
     void keepFewSpareCopies();
 
     SDL_Window* m_window = nullptr;

@@ -531,6 +531,76 @@ TEST_F(RendererTest, AZoomDoesNotKeepTheCopiesItPassed) {
     EXPECT_LE(r.smoothedCopyBytes(), kLastCopy + kSpareBudget);
 }
 
+// Pictures come decoded in whatever layout their file has; each is drawn in its own colours and
+// opaque where the file is, whether converted in one pass or through a palette or colour key.
+TEST_F(RendererTest, PicturesOfEveryPixelLayoutDrawInTheirColours) {
+    struct Case {
+        const char* what;
+        std::function<SDL_Surface*()> make;  // 16 x 16: left half orange, right half teal
+    };
+    auto paint = [](SDL_Surface* s) {
+        SDL_Rect left{0, 0, 8, 16}, right{8, 0, 8, 16};
+        SDL_FillRect(s, &left, SDL_MapRGB(s->format, 250, 120, 10));
+        SDL_FillRect(s, &right, SDL_MapRGB(s->format, 10, 160, 150));
+        return s;
+    };
+    const Case cases[] = {
+        {"RGBA", [&] { return paint(SDL_CreateRGBSurfaceWithFormat(0, 16, 16, 32, SDL_PIXELFORMAT_RGBA32)); }},
+        {"BGRA", [&] { return paint(SDL_CreateRGBSurfaceWithFormat(0, 16, 16, 32, SDL_PIXELFORMAT_BGRA32)); }},
+        {"RGB, no alpha", [&] { return paint(SDL_CreateRGBSurfaceWithFormat(0, 16, 16, 24, SDL_PIXELFORMAT_RGB24)); }},
+        {"palette", [&] {
+             SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, 16, 16, 8, SDL_PIXELFORMAT_INDEX8);
+             const SDL_Color colours[2] = {{250, 120, 10, 255}, {10, 160, 150, 255}};
+             SDL_SetPaletteColors(s->format->palette, colours, 0, 2);
+             return paint(s);
+         }},
+        {"colour key", [&] {
+             SDL_Surface* s = paint(SDL_CreateRGBSurfaceWithFormat(0, 16, 16, 24, SDL_PIXELFORMAT_RGB24));
+             SDL_SetColorKey(s, SDL_TRUE, SDL_MapRGB(s->format, 0, 0, 255));  // a colour not in it
+             return s;
+         }},
+    };
+    for (const Case& c : cases) {
+        SDL_Surface* s = c.make();
+        auto sheet = std::make_shared<ImageSheet>();
+        sheet->sheetWidth = sheet->sheetHeight = 16;
+        sheet->frames.push_back({0, 0, 16, 16});
+        sheet->texture = runtime->renderer()->textureFromSurface(s, "layout");
+        SDL_FreeSurface(s);
+        ASSERT_TRUE(sheet->texture) << c.what;
+        auto img = newImage(sheet, 1, 160, 160);
+        img->x = img->y = 200;
+        const std::string file = shot("layout");
+        expectNear(pngPixel(file, 160, 200), {250, 120, 10}, std::string(c.what) + ", left");
+        expectNear(pngPixel(file, 240, 200), {10, 160, 150}, std::string(c.what) + ", right");
+        img->removeSelf();
+    }
+}
+
+// A mask keeps the picture where it is white and takes it away where it is clear, from the frame
+// of the picture the image shows, not from the whole sheet.
+TEST_F(RendererTest, AMaskCutsTheImagesFrameOutOfItsPicture) {
+    const std::string dir = scratchFolder();
+    SDL_Surface* m = SDL_CreateRGBSurfaceWithFormat(0, 8, 8, 32, SDL_PIXELFORMAT_RGBA32);
+    SDL_Rect keep{0, 0, 4, 8};
+    SDL_FillRect(m, &keep, SDL_MapRGBA(m->format, 255, 255, 255, 255));
+    ASSERT_EQ(IMG_SavePNG(m, (dir + "/halfmask.png").c_str()), 0);
+    SDL_FreeSurface(m);
+    SDL_Surface* q = quadrants(64);
+    auto sheet = std::make_shared<ImageSheet>();
+    sheet->sheetWidth = sheet->sheetHeight = 64;
+    sheet->frames.push_back({0, 32, 64, 64});  // the lower half: blue, white
+    sheet->texture = runtime->renderer()->textureFromSurface(q, "quadrants");
+    SDL_FreeSurface(q);
+    auto back = picture({0, 200, 0}, 300, 300, 400, 400);
+    auto img = newImage(sheet, 1, 320, 160);
+    img->x = img->y = 300;
+    img->setMask(dir + "/halfmask.png");
+    const std::string file = shot("masked");
+    expectNear(pngPixel(file, 220, 300), {0, 0, 255}, "kept, left of the frame");
+    expectNear(pngPixel(file, 380, 300), {0, 200, 0}, "cut away, right of the frame");
+}
+
 TEST(RendererWindow, TheSoftwareWindowDrawsWithoutGl) {
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) GTEST_SKIP() << "no video driver";
     {
