@@ -1021,6 +1021,16 @@ void Renderer::triangles(const Vec2* points, int count, Color color, BlendMode m
         m_shapeVerts[size_t(i)] = SDL_Vertex{{p.x, p.y}, c, {0, 0}};
         m_shapeIndices[size_t(i)] = i;
     }
+    if (m_preparedOn && mode == BlendMode::Normal) {
+        SDL_Vertex plain[4];
+        SDL_Texture* copy = nullptr;
+        uint64_t copySerial = 0;
+        if (prepareShape(c, n, plain, copy, copySerial)) {
+            static const int kQuad[6] = {0, 1, 2, 0, 2, 3};
+            record(copy, copySerial, mode, plain, 4, kQuad, 6);
+            return;
+        }
+    }
     record(nullptr, 0, mode, m_shapeVerts.data(), n, m_shapeIndices.data(), n);
 }
 
@@ -1048,7 +1058,7 @@ void Renderer::popClip() {
 
 namespace {
 // Prepared copies of one frame hold at most this much; past it quads are drawn as they are.
-constexpr long kPreparedBudgetBytes = 4L << 20;
+constexpr long kPreparedBudgetBytes = 6L << 20;
 
 uint32_t packColor(SDL_Color c) {
     return uint32_t(c.r) | uint32_t(c.g) << 8 | uint32_t(c.b) << 16 | uint32_t(c.a) << 24;
@@ -1082,6 +1092,118 @@ void Renderer::dropPrepared(uint64_t unusedSince) {
         m_preparedBytes -= kv.second.bytes;
         return true;
     });
+    std::erase_if(m_preparedShapes, [&](const auto& kv) {
+        if (kv.second.copy.lastFrame >= unusedSince) return false;
+        if (kv.second.copy.texture) SDL_DestroyTexture(kv.second.copy.texture);
+        m_preparedBytes -= kv.second.copy.bytes;
+        return true;
+    });
+}
+
+// A shape of one colour (its triangles in m_shapeVerts, output pixels) filled into a picture of
+// the visible part of its bounding rectangle: every pixel whose centre a triangle covers. SDL's
+// software renderer blends each triangle through a temporary picture of its own, so a rounded
+// shape of a few hundred triangles costs a few hundred of those.
+bool Renderer::prepareShape(SDL_Color color, int n, SDL_Vertex out[4], SDL_Texture*& outTex, uint64_t& outSerial) {
+    if (n < 3) return false;
+    float minX = m_shapeVerts[0].position.x, maxX = minX, minY = m_shapeVerts[0].position.y, maxY = minY;
+    for (int i = 1; i < n; ++i) {
+        const SDL_FPoint p = m_shapeVerts[size_t(i)].position;
+        minX = std::min(minX, p.x);
+        maxX = std::max(maxX, p.x);
+        minY = std::min(minY, p.y);
+        maxY = std::max(maxY, p.y);
+    }
+    constexpr float kLargest = float(1 << 20);
+    if (!(minX > -kLargest && maxX < kLargest && minY > -kLargest && maxY < kLargest)) return false;
+    const int ox = int(std::floor(minX)), oy = int(std::floor(minY));
+    const int cx0 = std::max(ox, m_box.x), cy0 = std::max(oy, m_box.y);
+    const int cx1 = std::min(int(std::ceil(maxX)), m_box.x + m_box.w), cy1 = std::min(int(std::ceil(maxY)), m_box.y + m_box.h);
+    if (cx1 <= cx0 || cy1 <= cy0) return false;
+    const int cw = cx1 - cx0, ch = cy1 - cy0;
+    if (long(cw) * long(ch) > long(m_box.w) * long(m_box.h) / 2) return false;
+    thread_local std::vector<float> rel;
+    rel.resize(size_t(n) * 2);
+    for (int i = 0; i < n; ++i) {
+        rel[size_t(2 * i)] = m_shapeVerts[size_t(i)].position.x - float(ox);
+        rel[size_t(2 * i + 1)] = m_shapeVerts[size_t(i)].position.y - float(oy);
+    }
+    const int cut[4] = {cx0 - ox, cy0 - oy, cw, ch};
+    const uint32_t packed = packColor(color);
+    uint64_t h = hashBytes(mixWord(packed, uint64_t(n)), cut, sizeof cut);
+    h = hashBytes(h, rel.data(), rel.size() * sizeof(float));
+    auto found = m_preparedShapes.find(h);
+    if (found != m_preparedShapes.end() &&
+        (found->second.color != packed || std::memcmp(found->second.cut, cut, sizeof cut) != 0 ||
+         found->second.rel != rel)) {
+        // Another shape with the same hash: it keeps its copy while this frame draws from it.
+        if (found->second.copy.lastFrame == m_frame) return false;
+        if (found->second.copy.texture) SDL_DestroyTexture(found->second.copy.texture);
+        m_preparedBytes -= found->second.copy.bytes;
+        m_preparedShapes.erase(found);
+        found = m_preparedShapes.end();
+    }
+    if (found == m_preparedShapes.end()) {
+        const long bytes = long(cw) * long(ch) * 4;
+        if (!makeRoomFor(bytes)) return false;
+        SDL_Texture* made = SDL_CreateTexture(m_renderer, kPictureFormat, SDL_TEXTUREACCESS_STREAMING, cw, ch);
+        if (!made) return false;
+        void* pixels = nullptr;
+        int pitch = 0;
+        if (SDL_LockTexture(made, nullptr, &pixels, &pitch) != 0) {
+            SDL_DestroyTexture(made);
+            return false;
+        }
+        for (int y = 0; y < ch; ++y) std::memset(static_cast<Uint8*>(pixels) + y * pitch, 0, size_t(cw) * 4);
+        // Blue, green, red, alpha in memory, as the pictures.
+        const Uint32 fill = Uint32(color.b) | Uint32(color.g) << 8 | Uint32(color.r) << 16 | Uint32(color.a) << 24;
+        const float fx = float(cx0), fy = float(cy0);
+        for (int t = 0; t + 2 < n; t += 3) {
+            const SDL_FPoint* v[3] = {&m_shapeVerts[size_t(t)].position, &m_shapeVerts[size_t(t + 1)].position,
+                                      &m_shapeVerts[size_t(t + 2)].position};
+            const float ty0 = std::min({v[0]->y, v[1]->y, v[2]->y}) - fy, ty1 = std::max({v[0]->y, v[1]->y, v[2]->y}) - fy;
+            const int r0 = std::max(0, int(std::ceil(ty0 - 0.5f))), r1 = std::min(ch, int(std::ceil(ty1 - 0.5f)));
+            for (int r = r0; r < r1; ++r) {
+                // The row's centre line crosses two of the edges (half-open in y, so a corner on
+                // the line is counted once); the pixels whose centres lie between are covered.
+                const float yc = float(r) + 0.5f + fy;
+                float xs[3];
+                int k = 0;
+                for (int e = 0; e < 3; ++e) {
+                    const SDL_FPoint &a = *v[e], &b = *v[(e + 1) % 3];
+                    if ((yc >= a.y && yc < b.y) || (yc >= b.y && yc < a.y))
+                        xs[k++] = a.x + (yc - a.y) * (b.x - a.x) / (b.y - a.y) - fx;
+                }
+                if (k < 2) continue;
+                const float xl = std::min(xs[0], xs[1]), xr = std::max(xs[0], xs[1]);
+                const int c0 = std::max(0, int(std::ceil(xl - 0.5f))), c1 = std::min(cw, int(std::ceil(xr - 0.5f)));
+                auto* row = reinterpret_cast<Uint32*>(static_cast<Uint8*>(pixels) + r * pitch);
+                for (int x = c0; x < c1; ++x) row[x] = fill;
+            }
+        }
+        SDL_UnlockTexture(made);
+        SDL_SetTextureBlendMode(made, SDL_BLENDMODE_BLEND);
+        PreparedShape ps;
+        ps.copy.texture = made;
+        ps.copy.serial = nextSerial();
+        ps.copy.bytes = bytes;
+        ps.rel = rel;
+        ps.color = packed;
+        std::memcpy(ps.cut, cut, sizeof cut);
+        found = m_preparedShapes.emplace(h, std::move(ps)).first;
+        m_preparedBytes += bytes;
+        ++m_preparedMade;
+    }
+    found->second.copy.lastFrame = m_frame;
+    const SDL_Color full{255, 255, 255, 255};
+    const float x0 = float(cx0), y0 = float(cy0), x1 = float(cx1), y1 = float(cy1);
+    out[0] = SDL_Vertex{{x0, y0}, full, {0, 0}};
+    out[1] = SDL_Vertex{{x1, y0}, full, {1, 0}};
+    out[2] = SDL_Vertex{{x1, y1}, full, {1, 1}};
+    out[3] = SDL_Vertex{{x0, y1}, full, {0, 1}};
+    outTex = found->second.copy.texture;
+    outSerial = found->second.copy.serial;
+    return true;
 }
 
 bool Renderer::makeRoomFor(long bytes) {

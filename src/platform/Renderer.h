@@ -129,10 +129,11 @@ public:
     // default with the software renderer; the accelerated one filters by itself).
     void setFilteredScaling(bool on) { m_filtered = on; }
     bool filteredScaling() const { return m_filtered; }
-    // Whether the software renderer draws a scaled, tinted or turned picture from a copy made
-    // as it appears on screen (kept while frames draw it, within a memory budget): SDL blends
-    // such quads pixel by pixel through slow general paths, and a plain copy the size of its
-    // rectangle through its fast one. On by default with the software renderer.
+    // Whether the software renderer draws a scaled, tinted or turned picture, or a shape, from a
+    // copy made as it appears on screen (kept while frames draw it, within a memory budget): SDL
+    // blends those pixel by pixel through slow general paths (a shape triangle by triangle), and
+    // a plain copy the size of its rectangle through its fast one. On by default with the
+    // software renderer.
     void setPreparedCopies(bool on);
     bool preparedCopies() const { return m_preparedOn; }
     // Prepared copies made since the renderer was made, and the bytes those kept now hold.
@@ -204,6 +205,13 @@ private:
     };
     bool prepareQuad(SDL_Texture* drawn, uint64_t serial, const SDL_Vertex corner[4], SDL_Vertex out[4],
                      SDL_Texture*& outTex, uint64_t& outSerial);
+    struct PreparedShape {
+        Prepared copy;
+        std::vector<float> rel;  // the vertices relative to the rectangle's top-left pixel
+        uint32_t color = 0;
+        int cut[4] = {};
+    };
+    bool prepareShape(SDL_Color color, int n, SDL_Vertex out[4], SDL_Texture*& outTex, uint64_t& outSerial);
     bool makeRoomFor(long bytes);
     void dropPrepared(uint64_t unusedSince);
     SDL_Texture* filledTexture(int w, int h, const std::function<bool(SDL_Surface*)>& fill);
@@ -245,6 +253,7 @@ private:
     bool m_copiesMade = false;  // a smoothed copy was made in the frame being rendered
     std::vector<std::weak_ptr<Texture>> m_textures;
     std::unordered_map<PreparedKey, Prepared, PreparedKeyHash> m_prepared;
+    std::unordered_map<uint64_t, PreparedShape> m_preparedShapes;  // by a hash of the shape
     bool m_preparedOn = false;
     long m_preparedBytes = 0, m_preparedMade = 0;
 };

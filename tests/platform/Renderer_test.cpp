@@ -409,6 +409,59 @@ TEST_F(RendererTest, APreparedCopyDrawsThePictureAsSdlDrawsIt) {
     EXPECT_EQ(r.failedDraws(), 0);
 }
 
+// A shape drawn from its prepared copy covers the pixels SDL's triangles cover, in their colour,
+// but for a few on its outline; a still one is drawn from the same copy frame after frame.
+TEST_F(RendererTest, APreparedShapeDrawsAsSdlFillsItsTriangles) {
+    Renderer& r = *runtime->renderer();
+    picture({30, 90, 200}, 512, 371, 1024, 742);
+    auto dot = picture({250, 250, 250}, 900, 650, 16, 16);
+    struct Case {
+        const char* what;
+        std::function<std::shared_ptr<Shape>()> make;
+        float outline;  // its length, in pixels
+    };
+    const Case cases[] = {
+        {"rectangle", [] { auto s = newRect(300.4f, 250.7f, 220.3f, 130.6f); s->setFillColor(0.9f, 0.3f, 0.1f, 0.6f); return s; }, 702},
+        {"circle", [] { auto s = newCircle(420.5f, 300.25f, 90); s->setFillColor(0.2f, 1, 0.4f, 1); return s; }, 566},
+        {"turned rounded ring",
+         [] {
+             auto s = newRoundedRect(500, 330, 400, 260, 60);
+             s->setFillColor(1, 1, 1, 0.3f);
+             s->setStrokeColor(0.1f, 0.1f, 0.9f, 0.8f);
+             s->strokeWidth = 6;
+             s->rotation = 12;
+             return s;
+         },
+         2 * 1240},
+    };
+    for (const Case& c : cases) {
+        auto shape = c.make();
+        r.setPreparedCopies(false);
+        r.invalidate();
+        r.render(runtime->root());
+        const auto bySdl = outputPixels(r);
+        r.setPreparedCopies(true);
+        r.invalidate();
+        r.render(runtime->root());
+        const long made = r.preparedCopiesMade();
+        EXPECT_GT(r.preparedBytes(), 0) << c.what;
+        const auto prepared = outputPixels(r);
+        size_t far = 0;
+        for (size_t i = 0; i < bySdl.size(); ++i) {
+            bool off = false;
+            for (int k = 0; k < 24; k += 8)
+                off = off || std::abs(int((bySdl[i] >> k) & 255) - int((prepared[i] >> k) & 255)) > 4;
+            far += off;
+        }
+        EXPECT_LE(far, size_t(c.outline)) << c.what;
+        dot->x += 20;
+        r.render(runtime->root());
+        EXPECT_EQ(r.preparedCopiesMade(), made) << c.what;
+        shape->removeSelf();
+    }
+    EXPECT_EQ(r.failedDraws(), 0);
+}
+
 // Quads at fractional corners and sizes, scaled up and down, tinted, faded and clipped, drawn by
 // SDL's software renderer as given and as snapped: the pixels must be the same.
 TEST(RendererSnap, ASnappedQuadDrawsThePixelsOfTheQuadAsGiven) {
