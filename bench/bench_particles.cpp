@@ -49,7 +49,7 @@ BENCHMARK(BM_ParticleUpdate)->Unit(benchmark::kMicrosecond);
 class CountingContext final : public pf::DrawContext {
 public:
     void quad(const pf::Texture*, pf::Bounds, const pf::Vec2 c[4], pf::Color, pf::BlendMode) override {
-        sum += c[0].x + c[2].y;
+        sum += double(c[0].x + c[2].y);
         ++quads;
     }
     void triangles(const pf::Vec2*, int, pf::Color, pf::BlendMode) override {}

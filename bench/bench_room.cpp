@@ -54,7 +54,7 @@ struct Room {
             const ToyInfo& info = consts.toys[size_t(i) % consts.toys.size()];
             ToyRecord r;
             r.x = 60 + 45 * i;
-            r.y = float(AppState.maxContentY) - 64 - 24;
+            r.y = AppState.maxContentY - 64 - 24;
             r.scale = 0.8;
             r.name = info.key;
             character.addToy(r);

@@ -356,7 +356,7 @@ int main(int argc, char** argv) {
         });
         if (!r.scenes().gotoScene(g_firstScene)) r.reportError("no sandbox scene " + g_firstScene);
     };
-    hooks.command = [](const std::string& line, std::string& answer) {
+    hooks.command = [](const std::string& line, std::string& /*answer*/) {
         if (line.rfind("scene ", 0) != 0) return false;
         const std::string name = line.substr(6);
         GotoOptions o;

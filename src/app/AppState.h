@@ -47,9 +47,9 @@ struct AppStateRecord : SavedSettings {
     bool debug = false;
 
     // Screen metrics in content units (letterbox margins included in screenW and screenH).
-    double screenW = pf::kContentWidth, screenH = pf::kContentHeight;
+    double screenW = double(pf::kContentWidth), screenH = double(pf::kContentHeight);
     double sceneX = 0, sceneY = 0;
-    double maxContentX = pf::kContentWidth, maxContentY = pf::kContentHeight;
+    double maxContentX = double(pf::kContentWidth), maxContentY = double(pf::kContentHeight);
 
     bool appStart = true;
     std::shared_ptr<Hud> hud;
@@ -90,10 +90,10 @@ inline void resetAppState(const pf::Runtime& rt) {
     AppState = AppStateRecord();
     AppState.debug = rt.debug();
     const pf::ScreenMetrics& m = rt.metrics();
-    AppState.screenW = m.screenW;
-    AppState.screenH = m.screenH;
-    AppState.sceneX = m.sceneX;
-    AppState.sceneY = m.sceneY;
-    AppState.maxContentX = pf::kContentWidth - m.sceneX;
-    AppState.maxContentY = pf::kContentHeight - m.sceneY;
+    AppState.screenW = double(m.screenW);
+    AppState.screenH = double(m.screenH);
+    AppState.sceneX = double(m.sceneX);
+    AppState.sceneY = double(m.sceneY);
+    AppState.maxContentX = double(pf::kContentWidth - m.sceneX);
+    AppState.maxContentY = double(pf::kContentHeight - m.sceneY);
 }

@@ -189,7 +189,7 @@ bool raise(GameScene* scene, const std::shared_ptr<pf::Image>& bar, double level
     const double small = consts.MATH_SMALL;
     const double target = std::min(cap, level);
     const bool exceeded = level > cap + small;
-    const double current = bar->xScale;
+    const double current = double(bar->xScale);
     if (current >= target - small) {
         if (exceeded) bar->isVisible = false;
         return false;

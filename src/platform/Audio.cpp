@@ -155,7 +155,7 @@ public:
     virtual bool paused(int channel) const = 0;
     virtual void setVolume(int channel, float v) = 0;
     virtual void setMaster(float v) = 0;
-    virtual void update(double now) {}
+    virtual void update(double /*now*/) {}
     // Whether update() has work on the next frame (the mixer reports its ends by itself).
     virtual bool needsFrames() const { return false; }
     FinishFn onFinish;

@@ -76,7 +76,7 @@ public:
     void resume(int channel);
     // The next play of a stream starts from its beginning (every play does; kept so callers
     // can state it).
-    void rewind(const SoundHandle& stream) {}
+    void rewind(const SoundHandle& /*stream*/) {}
 
     bool isPlaying(int channel) const;  // sounding, not paused
     bool isPaused(int channel) const;

@@ -39,7 +39,7 @@ public:
     virtual float width() const { return 0; }
     virtual float height() const { return 0; }
     // Resizes an image or shape; ignored by groups and texts.
-    virtual void setSize(float w, float h) {}
+    virtual void setSize(float /*w*/, float /*h*/) {}
 
     // Tint for images and texts, fill for shapes.
     void setFillColor(Color c) { m_fill = c; }
@@ -79,7 +79,7 @@ public:
     virtual bool hitTest(Vec2 contentPoint) const;
 
     // Draws the object and its subtree.
-    virtual void draw(DrawContext& dc, const Affine& parentWorld, float parentAlpha) const {}
+    virtual void draw(DrawContext& /*dc*/, const Affine& /*parentWorld*/, float /*parentAlpha*/) const {}
 
     // Stable id for animation and timer bookkeeping.
     uint64_t id() const { return m_id; }

@@ -196,7 +196,7 @@ void ParticleSystem::update(double dtMs) {
                 if (e.elapsed < l.delay || e.elapsed - l.delay >= l.window - 1e-6) continue;
                 // k grows with every frame that made nothing, so slow rates still emit.
                 const double k = 1 + l.idleFrames;
-                const int count = int(std::floor(l.rate * dtMs / 1000.0 * k + 1e-9));
+                const int count = int(std::floor(double(l.rate) * dtMs / 1000.0 * k + 1e-9));
                 if (count <= 0) {
                     ++l.idleFrames;
                     continue;

@@ -29,15 +29,15 @@ public:
     Group& view() { return *m_view; }
     const GroupPtr& viewPtr() const { return m_view; }
 
-    virtual void create(const SceneParams& params) {}
-    virtual void willEnter(const SceneParams& params) {}
-    virtual void enter(const SceneParams& params) {}
+    virtual void create(const SceneParams& /*params*/) {}
+    virtual void willEnter(const SceneParams& /*params*/) {}
+    virtual void enter(const SceneParams& /*params*/) {}
     virtual void exit() {}
     virtual void didExit() {}
     virtual void destroy() {}
     // Another scene was shown as an overlay over this one, or hidden again.
-    virtual void overlayBegan(const std::string& overlayName) {}
-    virtual void overlayEnded(const std::string& overlayName) {}
+    virtual void overlayBegan(const std::string& /*overlayName*/) {}
+    virtual void overlayEnded(const std::string& /*overlayName*/) {}
 
 private:
     friend class SceneManager;

@@ -158,7 +158,7 @@ void moveFill(const ColorBarPtr& bar, int i, bool immediate, GameScene* scene) {
         return;
     }
     pf::TweenDef d;
-    d.time = std::max(1.0, std::abs(target - fill.image->xScale) * kSweepMs);
+    d.time = std::max(1.0, std::abs(target - double(fill.image->xScale)) * kSweepMs);
     d.easing = pf::Easing::Linear;
     d.xScale = float(target);
     std::weak_ptr<ColorBar> weak = bar;

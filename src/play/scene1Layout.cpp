@@ -42,7 +42,7 @@ BoardGeometry computeBoardGeometry(double screenW, double screenH, double sceneX
     g.gridWidth = g.offX * cols;
     g.gridHeight = g.offY * rows;
     g.qx = maxContentX - g.maxCellWidth / 2;
-    g.hudBaseY = pf::kContentHeight / 2.0 - g.gridHeight / 2;
+    g.hudBaseY = double(pf::kContentHeight) / 2.0 - g.gridHeight / 2;
     g.hudX = sceneX + (screenW - g.maxCellWidth - g.gridMaxWidth) / 2;
     g.baseX = g.qx - g.gridWidth - g.maxCellWidth / 2;
     g.baseY = g.hudBaseY;

@@ -45,7 +45,7 @@ bool Scene1::onCellTouch(CellView& cell, const pf::TouchEvent& e) {
         case pf::TouchPhase::Moved: {
             if (!captured || actionTriggered) return captured;
             const pf::Vec2 c = cell.localToContent({0, 0});
-            if (cell.point && utils::pointDistance(e.x, e.y, c.x, c.y) > offX && trySwap(cell, e.x, e.y))
+            if (cell.point && utils::pointDistance(double(e.x), double(e.y), double(c.x), double(c.y)) > double(offX) && trySwap(cell, e.x, e.y))
                 actionTriggered = true;
             return true;
         }
@@ -55,7 +55,7 @@ bool Scene1::onCellTouch(CellView& cell, const pf::TouchEvent& e) {
             rt.setFocus(nullptr, e.id);
             if (actionTriggered) return true;
             actionTriggered = true;
-            const double d = utils::pointDistance(e.xStart, e.yStart, e.x, e.y);
+            const double d = utils::pointDistance(double(e.xStart), double(e.yStart), double(e.x), double(e.y));
             bool acted = false;
             if (d < consts.swipeThresh) {
                 acted = tapCell(cell);

@@ -43,9 +43,9 @@ RoomToyPtr RoomPage::makeToy(const ToyInfo& info, const std::string& name, float
 
 void RoomPage::saveToy(const RoomToy& toy) {
     ToyRecord r;
-    r.x = toy.image->x;
-    r.y = toy.image->y;
-    r.scale = toy.image->xScale;
+    r.x = double(toy.image->x);
+    r.y = double(toy.image->y);
+    r.scale = double(toy.image->xScale);
     r.name = toy.name;
     character.editToy(toy.id, r);
 }
@@ -82,9 +82,9 @@ void RoomPage::buy(ToyCard& card) {
     dropLayer->insert(toy->image);
     toy->dropping = true;
     ToyRecord rec;
-    rec.x = at.x;
-    rec.y = at.y;
-    rec.scale = scale;
+    rec.x = double(at.x);
+    rec.y = double(at.y);
+    rec.scale = double(scale);
     rec.name = info.key;
     toy->id = character.addToy(rec);
     toys.push_back(toy);

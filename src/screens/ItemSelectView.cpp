@@ -86,8 +86,11 @@ bool ItemSelectView::onButtonTouch(LevelButton& b, const pf::TouchEvent& e) {
     return true;
 }
 
-std::shared_ptr<ItemSelectView> ItemSelectView::create(pf::Group* parent, GameScene* scene, int pack, float x,
-                                                       float y, OnSelect onSelect, int columns, int rows) {
+std::shared_ptr<ItemSelectView> ItemSelectView::create(pf::Group* parent, GameScene* /*scene*/, int /*pack*/,
+                                                       float /*x*/, float /*y*/, OnSelect onSelect, int columns,
+                                                       int rows) {
+    // The grid shows the player's current pack and centres itself on the screen: the caller's
+    // pack and place stay in the signature for the pages that pass them.
     auto grid = std::make_shared<ItemSelectView>();
     grid->name = "levels";
     if (parent) parent->insert(grid);

@@ -26,7 +26,6 @@ constexpr double kReviewDelayMs = 100;
 constexpr double kRecordRiseDelayMs = 1000;
 constexpr double kRecordLeaveDelayMs = 3500;
 constexpr double kRecordLeaveMs = 500;
-constexpr double kRankBarHideMs = 250;
 constexpr float kGameEndWidth = 512;
 // A spent share button is drawn as a disabled button is (Button::Enable).
 constexpr float kSpentAlpha = 0.6f;

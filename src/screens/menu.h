@@ -37,8 +37,8 @@ public:
     void create(const pf::SceneParams& params) override;
     void enter(const pf::SceneParams& params) override;
     void exit() override;
-    void overlayBegan(const std::string& overlayName) override { overlayShowing = true; }
-    void overlayEnded(const std::string& overlayName) override { overlayShowing = false; }
+    void overlayBegan(const std::string& /*overlayName*/) override { overlayShowing = true; }
+    void overlayEnded(const std::string& /*overlayName*/) override { overlayShowing = false; }
     std::optional<pf::Json> dumpState() const override;
 
     ButtonPtr storeButton, feedbackButton, settingsButton, cupButton, moreGamesButton;

@@ -70,7 +70,7 @@ MoreGamesPage::GamePage MoreGamesPage::buildPage(const OtherGame& game, int n) {
         p.picture->setMask(consts.moreGamesDir + "mask.png");
     }
 
-    const int lineLength = int(std::floor((AppState.screenW - kPictureSide - 80) / consts.textFontSize * 2));
+    const int lineLength = int(std::floor((AppState.screenW - double(kPictureSide) - 80) / consts.textFontSize * 2));
     auto desc = utils::wrappedText(text("desc"), lineLength, float(consts.textFontSize), consts.fontName,
                                    rgb(consts.textBoxTextColor));
     p.group->insert(desc);

@@ -393,7 +393,7 @@ bool Tutorial::onCellTouch(CellView& cell, const pf::TouchEvent& e) {
         case pf::TouchPhase::Moved: {
             if (!captured || actionTriggered) return captured;
             const pf::Vec2 c = cell.localToContent({0, 0});
-            if (cell.point && utils::pointDistance(e.x, e.y, c.x, c.y) > offX) {
+            if (cell.point && utils::pointDistance(double(e.x), double(e.y), double(c.x), double(c.y)) > double(offX)) {
                 bool shook = false;
                 if (trySwap(cell, e.x, e.y, shook)) actionTriggered = true;
             }
@@ -406,7 +406,7 @@ bool Tutorial::onCellTouch(CellView& cell, const pf::TouchEvent& e) {
             if (actionTriggered) return true;
             actionTriggered = true;
             const pf::Vec2 c = cell.localToContent({0, 0});
-            const double d = utils::pointDistance(c.x, c.y, e.x, e.y);
+            const double d = utils::pointDistance(double(c.x), double(c.y), double(e.x), double(e.y));
             bool acted = false;
             if (d < consts.swipeThresh) {
                 acted = tapCell(cell);

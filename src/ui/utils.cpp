@@ -260,7 +260,7 @@ pf::GroupPtr wrappedText(const std::string& text, int lineLength, float fontSize
         auto t = pf::newText(def);
         t->anchorX = 0;
         t->x = 0;
-        t->y = std::floor(1.3 * fontSize * double(k));
+        t->y = std::floor(1.3 * double(fontSize) * double(k));
     }
     return group;
 }

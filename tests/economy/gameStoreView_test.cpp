@@ -65,7 +65,9 @@ TEST_F(GameStoreViewTest, RowsShowTheDefaultPricesUntilTheServiceReportsItsOwn) 
         EXPECT_EQ(s->rows[i].key, rows[i].key);
         EXPECT_EQ(shownText(s->rows[i], "title"), rows[i].title);
         EXPECT_EQ(shownText(s->rows[i], "price"), rows[i].defaultPrice);
-        if (i > 0) EXPECT_GT(centreOf(s->rows[i]).y, centreOf(s->rows[i - 1]).y) << "top to bottom";
+        if (i > 0) {
+            EXPECT_GT(centreOf(s->rows[i]).y, centreOf(s->rows[i - 1]).y) << "top to bottom";
+        }
     }
 
     pf::ProductList list;

@@ -222,7 +222,9 @@ TEST_F(ScriptTest, MissingResourcesOrAnUnusableDataFolderStopTheStartAndSaySo) {
         const std::string err = ::testing::internal::GetCapturedStderr();
         EXPECT_EQ(status == 0, c.starts) << c.name;
         EXPECT_EQ(started, c.starts) << c.name;
-        if (!c.said.empty()) EXPECT_NE(err.find(c.said), std::string::npos) << c.name << ": " << err;
+        if (!c.said.empty()) {
+            EXPECT_NE(err.find(c.said), std::string::npos) << c.name << ": " << err;
+        }
     }
 }
 

@@ -111,8 +111,11 @@ TEST(Links, OnlyWebLinksToPlainHostsGoThroughOpenUrl) {
     pf::FakeLinks links;
     EXPECT_TRUE(links.openUrl("market://details?id=com.a.b")) << "opened as its web page";
     EXPECT_TRUE(links.openUrl("itms-apps://itunes.apple.com/app/id684213957"));
-    for (const auto& c : cases)
-        if (!c.open && std::string(c.url).rfind("market:", 0) != 0) EXPECT_FALSE(links.openUrl(c.url)) << c.url;
+    for (const auto& c : cases) {
+        if (!c.open && std::string(c.url).rfind("market:", 0) != 0) {
+            EXPECT_FALSE(links.openUrl(c.url)) << c.url;
+        }
+    }
     pf::allowAddressHosts({});
     EXPECT_FALSE(pf::isOpenableUrl("http://127.0.0.1:8080/data/promo.html")) << "only while named";
 }

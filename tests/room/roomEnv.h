@@ -77,9 +77,9 @@ protected:
 
     static void place(const std::string& name, float x, float y, float scale = 0.8f) {
         ToyRecord r;
-        r.x = x;
-        r.y = y;
-        r.scale = scale;
+        r.x = double(x);
+        r.y = double(y);
+        r.scale = double(scale);
         r.name = name;
         character.addToy(r);
     }

@@ -73,7 +73,7 @@ TEST_F(MoreGamesPageTest, ASwipeOf31IsATapAndOneOf32TurnsThePage) {
             EXPECT_TRUE(links->opened.empty()) << c.dx;
             EXPECT_EQ(draws(), 1);
             rt->advance(600);
-            EXPECT_FLOAT_EQ(p->strip->x, AppState.sceneX + 20 - float(AppState.screenW));
+            EXPECT_FLOAT_EQ(p->strip->x, float(AppState.sceneX + 20 - AppState.screenW));
             EXPECT_EQ(lit(p), litOnly(2, p->pages.size()));
         }
         go("plain");
@@ -123,7 +123,7 @@ TEST_F(MoreGamesPageTest, LeftAndRightTurnThePagesAsSwipesDoAndStopAtTheEnds) {
     EXPECT_EQ(draws(), 0) << "nothing before the first";
     key("right");
     EXPECT_EQ(p->page, 2);
-    EXPECT_FLOAT_EQ(p->strip->x, AppState.sceneX + 20 - float(AppState.screenW));
+    EXPECT_FLOAT_EQ(p->strip->x, float(AppState.sceneX + 20 - AppState.screenW));
     EXPECT_EQ(lit(p), litOnly(2, n));
     for (size_t i = 2; i <= n; ++i) key("right");
     EXPECT_EQ(p->page, int(n));

@@ -12,13 +12,13 @@ double fromDb(double db) { return std::pow(10.0, db / 20.0); }
 double peakDb(const Buffer& b) {
     float peak = 0;
     for (float x : b) peak = std::max(peak, std::abs(x));
-    return toDb(peak);
+    return toDb(double(peak));
 }
 
 double rmsDb(const Buffer& b) {
     if (b.empty()) return -200.0;
     double sum = 0;
-    for (float x : b) sum += double(x) * x;
+    for (float x : b) sum += double(x) * double(x);
     return toDb(std::sqrt(sum / double(b.size())));
 }
 
@@ -29,7 +29,7 @@ double loudnessDb(const Buffer& b) {
     double best = 0;
     for (size_t start = 0; start + window <= b.size(); start += hop) {
         double sum = 0;
-        for (size_t i = start; i < start + window; ++i) sum += double(b[i]) * b[i];
+        for (size_t i = start; i < start + window; ++i) sum += double(b[i]) * double(b[i]);
         best = std::max(best, sum / double(window));
     }
     return toDb(std::sqrt(best));
@@ -44,7 +44,7 @@ double estimatePitchHz(const Buffer& b, double minHz, double maxHz) {
     double best = -1;
     for (size_t s = 0; s + window + maxLag <= b.size(); s += kSampleRate / 200) {
         double e = 0;
-        for (size_t i = s; i < s + window; ++i) e += double(b[i]) * b[i];
+        for (size_t i = s; i < s + window; ++i) e += double(b[i]) * double(b[i]);
         if (e > best) {
             best = e;
             start = s;
@@ -54,9 +54,9 @@ double estimatePitchHz(const Buffer& b, double minHz, double maxHz) {
     for (size_t lag = minLag - 1; lag <= maxLag + 1 && lag < r.size(); ++lag) {
         double xy = 0, xx = 0, yy = 0;
         for (size_t i = start; i < start + window; ++i) {
-            xy += double(b[i]) * b[i + lag];
-            xx += double(b[i]) * b[i];
-            yy += double(b[i + lag]) * b[i + lag];
+            xy += double(b[i]) * double(b[i + lag]);
+            xx += double(b[i]) * double(b[i]);
+            yy += double(b[i + lag]) * double(b[i + lag]);
         }
         r[lag] = xx > 0 && yy > 0 ? xy / std::sqrt(xx * yy) : 0.0;
     }
@@ -84,13 +84,13 @@ void fadeEdges(Buffer& b, double inSeconds, double outSeconds) {
 }
 
 void applyGain(Buffer& b, double gain) {
-    for (float& x : b) x = static_cast<float>(x * gain);
+    for (float& x : b) x = static_cast<float>(double(x) * gain);
 }
 
 void trimTail(Buffer& b, double floorDb) {
     double floor = fromDb(peakDb(b) + floorDb);
     size_t last = b.size();
-    while (last > 0 && std::abs(b[last - 1]) < floor) --last;
+    while (last > 0 && double(std::abs(b[last - 1])) < floor) --last;
     size_t keep = std::min(b.size(), last + kSampleRate / 50);
     b.resize(keep);
 }

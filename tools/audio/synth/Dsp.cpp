@@ -54,7 +54,7 @@ float Oscillator::next(double hz, double phaseMod) {
             v -= polyBlep(t2, dt);
             break;
         }
-        case Wave::Noise: v = m_noise.next(); break;
+        case Wave::Noise: v = double(m_noise.next()); break;
     }
     m_phase += dt;
     if (m_phase >= 1.0) m_phase -= 1.0;
@@ -93,7 +93,7 @@ float Svf::process(float x, double cutoffHz, double q) {
     double a1 = 1.0 / (1.0 + g * (g + k));
     double a2 = g * a1;
     double a3 = g * a2;
-    double v3 = x - m_ic2;
+    double v3 = double(x) - m_ic2;
     double v1 = a1 * m_ic1 + a2 * v3;
     double v2 = m_ic2 + a2 * m_ic1 + a3 * v3;
     m_ic1 = 2.0 * v1 - m_ic1;
@@ -101,7 +101,7 @@ float Svf::process(float x, double cutoffHz, double q) {
     switch (m_mode) {
         case Mode::LowPass: return static_cast<float>(v2);
         case Mode::BandPass: return static_cast<float>(v1);
-        case Mode::HighPass: return static_cast<float>(x - k * v1 - v2);
+        case Mode::HighPass: return static_cast<float>(double(x) - k * v1 - v2);
     }
     return static_cast<float>(v2);
 }
@@ -111,7 +111,7 @@ void OnePoleLowPass::setCutoff(double hz) {
 }
 
 float OnePoleLowPass::process(float x) {
-    m_z += m_a * (x - m_z);
+    m_z += m_a * (double(x) - m_z);
     return static_cast<float>(m_z);
 }
 
@@ -121,8 +121,8 @@ Echo::Echo(double seconds, double feedback, double damping)
 
 float Echo::process(float x) {
     float out = m_line[m_pos];
-    m_low = out * (1.0 - m_damping) + m_low * m_damping;
-    m_line[m_pos] = static_cast<float>(x + m_low * m_feedback);
+    m_low = double(out) * (1.0 - m_damping) + m_low * m_damping;
+    m_line[m_pos] = static_cast<float>(double(x) + m_low * m_feedback);
     if (++m_pos == m_line.size()) m_pos = 0;
     return out;
 }

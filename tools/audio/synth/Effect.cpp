@@ -57,12 +57,12 @@ Buffer renderEffectRaw(const EffectRecipe& recipe) {
         double level = 1.0;
         for (int i = 0; i < t.repeat; ++i) {
             VoiceDef v = t.voice;
-            double semis = t.step * i + t.spread * random.next();
+            double semis = t.step * i + t.spread * double(random.next());
             double ratio = shift * std::pow(2.0, semis / 12.0);
             v.freq *= ratio;
             if (v.freqTo > 0) v.freqTo *= ratio;
             v.seed = t.voice.seed * 31u + static_cast<uint32_t>(i);
-            double start = t.start + t.every * i + t.jitter * random.uniform01();
+            double start = t.start + t.every * i + t.jitter * double(random.uniform01());
             mixInto(dry, renderVoice(v, t.dur, level), static_cast<size_t>(start * kSampleRate));
             level *= t.fade;
         }
@@ -76,11 +76,11 @@ Buffer renderEffectRaw(const EffectRecipe& recipe) {
     Buffer out = dry;
     if (recipe.echoMix > 0 && recipe.echoTime > 0) {
         Echo echo(recipe.echoTime, recipe.echoFeedback);
-        for (size_t i = 0; i < dry.size(); ++i) out[i] += static_cast<float>(recipe.echoMix * echo.process(dry[i]));
+        for (size_t i = 0; i < dry.size(); ++i) out[i] += static_cast<float>(recipe.echoMix * double(echo.process(dry[i])));
     }
     if (recipe.reverbMix > 0) {
         Reverb reverb(recipe.reverbSize, recipe.reverbDamp);
-        for (size_t i = 0; i < dry.size(); ++i) out[i] += static_cast<float>(recipe.reverbMix * reverb.process(dry[i]));
+        for (size_t i = 0; i < dry.size(); ++i) out[i] += static_cast<float>(recipe.reverbMix * double(reverb.process(dry[i])));
     }
     return out;
 }

@@ -266,7 +266,7 @@ Buffer renderSong(const Song& song) {
         size_t start = song.beatToSample(n.beat);
         size_t end = song.beatToSample(n.beat + n.beats);
         double gate = inst.hold >= 0 ? inst.hold : inst.legato * double(end - start) / kSampleRate;
-        double velocity = n.velocity * (1.0 + inst.human * human.next());
+        double velocity = n.velocity * (1.0 + inst.human * double(human.next()));
         Buffer note = renderVoice(v, gate, velocity);
         mixInto(dry, note, start);
         if (inst.reverbSend > 0) mixInto(reverbBus, note, start, inst.reverbSend);
@@ -285,7 +285,7 @@ Buffer renderSong(const Song& song) {
         reverbBus[i] += 0.5f * e;
     }
     Reverb reverb(song.reverbSize, song.reverbDamp);
-    for (size_t i = 0; i < total; ++i) dry[i] += static_cast<float>(song.reverbMix * reverb.process(reverbBus[i]));
+    for (size_t i = 0; i < total; ++i) dry[i] += static_cast<float>(song.reverbMix * double(reverb.process(reverbBus[i])));
 
     // Everything here is linear, so folding the overhang gives exactly what a listener hears on the
     // second and later passes of the loop.

@@ -129,10 +129,10 @@ Buffer renderVoice(const VoiceDef& def, double gate, double velocity) {
         double sum = 0;
         for (size_t k = 0; k < oscs.size(); ++k) {
             double f = hz * detune[k];
-            double pm = def.wave == Wave::Fm ? index * mods[k].next(f * def.fmRatio) : 0.0;
-            sum += oscs[k].next(f, pm);
+            double pm = def.wave == Wave::Fm ? index * double(mods[k].next(f * def.fmRatio)) : 0.0;
+            sum += double(oscs[k].next(f, pm));
         }
-        if (def.filter != FilterKind::None) sum = filter.process(static_cast<float>(sum), fc, def.q);
+        if (def.filter != FilterKind::None) sum = double(filter.process(static_cast<float>(sum), fc, def.q));
         out[i] = static_cast<float>(sum * e * amp);
     }
     return out;
@@ -140,7 +140,7 @@ Buffer renderVoice(const VoiceDef& def, double gate, double velocity) {
 
 void mixInto(Buffer& dst, const Buffer& src, size_t offset, double gain) {
     if (dst.size() < offset + src.size()) dst.resize(offset + src.size(), 0.0f);
-    for (size_t i = 0; i < src.size(); ++i) dst[offset + i] += static_cast<float>(src[i] * gain);
+    for (size_t i = 0; i < src.size(); ++i) dst[offset + i] += static_cast<float>(double(src[i]) * gain);
 }
 
 }  // namespace synth
