@@ -31,11 +31,8 @@ for t in "${targets[@]}"; do
   SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy "build-test/fuzz/fuzz_$t" "fuzz/corpus/$t"
 done
 
-if [ ! -f "$clang_build/CMakeCache.txt" ]; then
-  CC=clang-14 CXX=clang++-14 cmake -S . -B "$clang_build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DGD_FUZZ=ON -DGD_TESTS=OFF -DGD_BENCHMARKS=OFF >/dev/null
-fi
-cmake --build "$clang_build" -j"$(nproc)" --target gd_fuzz
+# The clang tree is the one tools/ci/clang_build.sh configures (CI has built it all by now).
+GD_CLANG_BUILD=$clang_build bash tools/ci/clang_build.sh gd_fuzz
 
 mkdir -p "$findings"
 fuzz_one() {
