@@ -1,4 +1,5 @@
 #include "platform/FrameReport.h"
+#include "platform/Storage.h"
 
 #include <time.h>
 #include <unistd.h>
@@ -20,8 +21,7 @@ double bootMs() {
 // The 22nd field of /proc/self/stat, in clock ticks since boot; the command name before it
 // may hold spaces, so fields are counted from its closing parenthesis.
 double startBootMs() {
-    std::ifstream in("/proc/self/stat");
-    std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string all = Storage::readFile("/proc/self/stat").value_or("");
     const size_t close = all.rfind(')');
     if (close == std::string::npos) return bootMs();
     std::istringstream rest(all.substr(close + 1));

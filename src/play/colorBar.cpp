@@ -135,7 +135,9 @@ void applyColourRule(const std::shared_ptr<ColorBar>& bar, ColorBar::Fill& fill,
 // Fill `i` has reached its scale: its colour rule, and for the green fill the completions
 // waiting for it.
 void fillArrived(const ColorBarPtr& bar, int i, GameScene* scene, bool immediate) {
-    applyColourRule(bar, *bar->fill(i), scene, immediate);
+    ColorBar::Fill* fill = bar->fill(i);
+    if (!fill) return;
+    applyColourRule(bar, *fill, scene, immediate);
     if (i != 2) return;
     auto done = std::move(bar->m_pendingDone);
     bar->m_pendingDone.clear();
@@ -146,8 +148,9 @@ void fillArrived(const ColorBarPtr& bar, int i, GameScene* scene, bool immediate
 // Moves fill `i` to the bar's ratio (up to the fill's cap) at the sweep's speed; at once when
 // immediate or when no scene would stop the animation.
 void moveFill(const ColorBarPtr& bar, int i, bool immediate, GameScene* scene) {
-    ColorBar::Fill& fill = *bar->fill(i);
-    if (!fill.image) return;
+    ColorBar::Fill* slot = bar->fill(i);
+    if (!slot || !slot->image) return;
+    ColorBar::Fill& fill = *slot;
     // A newer update takes over the fill from where it stands; two animations of one
     // scale would leave it wherever the older one ended.
     stopTween(scene, fill.move);

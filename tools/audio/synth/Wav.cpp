@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <fstream>
+#include <sstream>
 
 namespace synth {
 
@@ -51,7 +52,9 @@ bool writeWav(const std::filesystem::path& file, const Buffer& samples) {
 bool readWav(const std::filesystem::path& file, Buffer& samples, WavInfo& info) {
     std::ifstream f(file, std::ios::binary);
     if (!f) return false;
-    std::string all((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    std::ostringstream read;
+    read << f.rdbuf();
+    const std::string all = read.str();
     const auto* p = reinterpret_cast<const unsigned char*>(all.data());
     if (all.size() < 12 || std::memcmp(p, "RIFF", 4) != 0 || std::memcmp(p + 8, "WAVE", 4) != 0) return false;
     size_t pos = 12;
