@@ -315,7 +315,7 @@ std::shared_ptr<Texture> Renderer::adopt(SDL_Texture* t, int w, int h, const std
     tex->h = h;
     tex->path = name;
     if (m_software) tex->scaled = std::make_unique<Texture::Scaled>();
-    std::erase_if(m_textures, [](const std::weak_ptr<Texture>& w) { return w.expired(); });
+    std::erase_if(m_textures, [](const std::weak_ptr<Texture>& held) { return held.expired(); });
     m_textures.push_back(tex);
     return tex;
 }
@@ -652,7 +652,7 @@ void Renderer::paint(const SDL_Rect& areaRect, size_t from, size_t to, SDL_Textu
         prepare(p.tex, p.mode);
         const int base = int(m_verts.size());
         m_verts.insert(m_verts.end(), m_rec.verts.begin() + p.v0, m_rec.verts.begin() + p.v0 + p.vn);
-        for (uint32_t i = 0; i < p.in; ++i) m_indices.push_back(base + m_rec.indices[p.i0 + i]);
+        for (uint32_t k = 0; k < p.in; ++k) m_indices.push_back(base + m_rec.indices[p.i0 + k]);
     }
     flush();
 }

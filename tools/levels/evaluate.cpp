@@ -378,11 +378,11 @@ namespace {
 // chosen as the hardest that reaches its target come out a little lower, and the published
 // table must keep pack 1 at 85 % or more and pack 8 at 25 % or more.
 // A level whose Standard rate is still this far above its target at the hardest its band
-// allows is too easy for its place. Every level must be won 45 % of the time on Hard on the
-// choosing runs: the published runs must show 3 in 20 on every level, and the hardest setting
-// that passes is chosen, so its own rate is a little lower than the choosing runs say. At
-// 40 % a level falls below 3 in 20 once in 280 tables.
-constexpr double kWindow = 0.12, kHardMin = 0.45;
+// allows is too easy for its place. By default (ShipOptions::hardMin) every level must be won
+// 45 % of the time on Hard on the choosing runs: the published runs must show 3 in 20 on every
+// level, and the hardest setting that passes is chosen, so its own rate is a little lower than
+// the choosing runs say. At 40 % a level falls below 3 in 20 once in 280 tables.
+constexpr double kWindow = 0.12;
 
 double levelTarget(const ShipOptions& so, int n) {
     const int last = consts.packNum * consts.levelNumInPack;
