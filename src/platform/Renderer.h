@@ -51,7 +51,7 @@ constexpr int kLeastWindowW = 512, kLeastWindowH = 371;
 // A frame is first recorded (every quad and shape in output pixels) and compared with the frame
 // on screen: an equal frame paints nothing, and a changed one paints only the rectangles where
 // the two differ, while the output keeps its pixels between frames (the software renderers).
-// Blending is what costs without a GPU; recording and comparing cost a small part of it.
+// Blending is what costs without a GPU; recording and comparing cost a small share of it.
 class Renderer final : public DrawContext {
 public:
     // Draws into a w x h pixel surface in memory: needs no display at all.
@@ -190,7 +190,7 @@ private:
         int texW, texH;
         float uv[4];
         float rel[8];    // the corners relative to the whole pixel at the rectangle's top left
-        int cut[4];      // the part of the rectangle kept, relative to the same pixel
+        int cut[4];      // the piece of the rectangle kept, relative to the same pixel
         uint32_t tint;
         bool operator==(const PreparedKey& o) const;
     };
