@@ -1100,6 +1100,24 @@ void Renderer::dropPrepared(uint64_t unusedSince) {
     });
 }
 
+// The whole-pixel box a copy of what lies within [minX, maxX] x [minY, maxY] is made for: its
+// origin, the pixel at the bounds' top-left, and the piece of it inside the output. None when
+// nothing shows or the bounds are absurd, nor for a piece over half the output: that is a
+// backdrop or a full-screen overlay, painted again seldom, and its copy would cost memory for little.
+bool Renderer::copyBoxFor(float minX, float maxX, float minY, float maxY, CopyBox& box) const {
+    constexpr float kLargest = float(1 << 20);
+    if (!(minX > -kLargest && maxX < kLargest && minY > -kLargest && maxY < kLargest)) return false;
+    box.ox = int(std::floor(minX));
+    box.oy = int(std::floor(minY));
+    box.cx0 = std::max(box.ox, m_box.x);
+    box.cy0 = std::max(box.oy, m_box.y);
+    const int cx1 = std::min(int(std::ceil(maxX)), m_box.x + m_box.w), cy1 = std::min(int(std::ceil(maxY)), m_box.y + m_box.h);
+    if (cx1 <= box.cx0 || cy1 <= box.cy0) return false;
+    box.cw = cx1 - box.cx0;
+    box.ch = cy1 - box.cy0;
+    return long(box.cw) * long(box.ch) <= long(m_box.w) * long(m_box.h) / 2;
+}
+
 // A shape of one colour (its triangles in m_shapeVerts, output pixels) filled into a picture of
 // the visible part of its bounding rectangle: every pixel whose centre a triangle covers. SDL's
 // software renderer blends each triangle through a temporary picture of its own, so a rounded
@@ -1114,14 +1132,9 @@ bool Renderer::prepareShape(SDL_Color color, int n, SDL_Vertex out[4], SDL_Textu
         minY = std::min(minY, p.y);
         maxY = std::max(maxY, p.y);
     }
-    constexpr float kLargest = float(1 << 20);
-    if (!(minX > -kLargest && maxX < kLargest && minY > -kLargest && maxY < kLargest)) return false;
-    const int ox = int(std::floor(minX)), oy = int(std::floor(minY));
-    const int cx0 = std::max(ox, m_box.x), cy0 = std::max(oy, m_box.y);
-    const int cx1 = std::min(int(std::ceil(maxX)), m_box.x + m_box.w), cy1 = std::min(int(std::ceil(maxY)), m_box.y + m_box.h);
-    if (cx1 <= cx0 || cy1 <= cy0) return false;
-    const int cw = cx1 - cx0, ch = cy1 - cy0;
-    if (long(cw) * long(ch) > long(m_box.w) * long(m_box.h) / 2) return false;
+    CopyBox box;
+    if (!copyBoxFor(minX, maxX, minY, maxY, box)) return false;
+    const int ox = box.ox, oy = box.oy, cx0 = box.cx0, cy0 = box.cy0, cw = box.cw, ch = box.ch;
     thread_local std::vector<float> rel;
     rel.resize(size_t(n) * 2);
     for (int i = 0; i < n; ++i) {
@@ -1196,7 +1209,7 @@ bool Renderer::prepareShape(SDL_Color color, int n, SDL_Vertex out[4], SDL_Textu
     }
     found->second.copy.lastFrame = m_frame;
     const SDL_Color full{255, 255, 255, 255};
-    const float x0 = float(cx0), y0 = float(cy0), x1 = float(cx1), y1 = float(cy1);
+    const float x0 = float(cx0), y0 = float(cy0), x1 = float(cx0 + cw), y1 = float(cy0 + ch);
     out[0] = SDL_Vertex{{x0, y0}, full, {0, 0}};
     out[1] = SDL_Vertex{{x1, y0}, full, {1, 0}};
     out[2] = SDL_Vertex{{x1, y1}, full, {1, 1}};
@@ -1250,16 +1263,9 @@ bool Renderer::prepareQuad(SDL_Texture* drawn, uint64_t serial, const SDL_Vertex
         return false;  // copied pixel for pixel already: SDL's fastest path
     const float minX = std::min({p0.x, p1.x, p2.x, p3.x}), maxX = std::max({p0.x, p1.x, p2.x, p3.x});
     const float minY = std::min({p0.y, p1.y, p2.y, p3.y}), maxY = std::max({p0.y, p1.y, p2.y, p3.y});
-    constexpr float kLargest = float(1 << 20);
-    if (!(minX > -kLargest && maxX < kLargest && minY > -kLargest && maxY < kLargest)) return false;
-    const int ox = int(std::floor(minX)), oy = int(std::floor(minY));
-    const int cx0 = std::max(ox, m_box.x), cy0 = std::max(oy, m_box.y);
-    const int cx1 = std::min(int(std::ceil(maxX)), m_box.x + m_box.w), cy1 = std::min(int(std::ceil(maxY)), m_box.y + m_box.h);
-    if (cx1 <= cx0 || cy1 <= cy0) return false;
-    const int cw = cx1 - cx0, ch = cy1 - cy0;
-    // A picture covering most of the output is a backdrop, painted again seldom: its copy would
-    // cost memory for little.
-    if (long(cw) * long(ch) > long(m_box.w) * long(m_box.h) / 2) return false;
+    CopyBox box;
+    if (!copyBoxFor(minX, maxX, minY, maxY, box)) return false;
+    const int ox = box.ox, oy = box.oy, cx0 = box.cx0, cy0 = box.cy0, cw = box.cw, ch = box.ch;
 
     PreparedKey key;
     std::memset(&key, 0, sizeof key);
@@ -1362,7 +1368,7 @@ bool Renderer::prepareQuad(SDL_Texture* drawn, uint64_t serial, const SDL_Vertex
     }
     found->second.lastFrame = m_frame;
     const SDL_Color full{255, 255, 255, 255};
-    const float x0 = float(cx0), y0 = float(cy0), x1 = float(cx1), y1 = float(cy1);
+    const float x0 = float(cx0), y0 = float(cy0), x1 = float(cx0 + cw), y1 = float(cy0 + ch);
     out[0] = SDL_Vertex{{x0, y0}, full, {0, 0}};
     out[1] = SDL_Vertex{{x1, y0}, full, {1, 0}};
     out[2] = SDL_Vertex{{x1, y1}, full, {1, 1}};

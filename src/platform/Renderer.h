@@ -212,6 +212,11 @@ private:
         int cut[4] = {};
     };
     bool prepareShape(SDL_Color color, int n, SDL_Vertex out[4], SDL_Texture*& outTex, uint64_t& outSerial);
+    struct CopyBox {
+        int ox, oy;          // the pixel at the copied bounds' top-left
+        int cx0, cy0, cw, ch;  // the piece inside the output, in output pixels
+    };
+    bool copyBoxFor(float minX, float maxX, float minY, float maxY, CopyBox& box) const;
     bool makeRoomFor(long bytes);
     void dropPrepared(uint64_t unusedSince);
     SDL_Texture* filledTexture(int w, int h, const std::function<bool(SDL_Surface*)>& fill);
