@@ -258,8 +258,11 @@ std::unique_ptr<Renderer> Renderer::createWindow(const std::string& title, int w
     if (accelerated)
         r->m_renderer = SDL_CreateRenderer(r->m_window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
     if (!r->m_renderer) {
+        // SDL's own software window renderer, not one made on the window's surface: it fetches
+        // the surface again after each resize by itself, so the pictures made on it survive.
         r->m_renderer = SDL_CreateRenderer(r->m_window, -1, SDL_RENDERER_SOFTWARE);
         r->m_software = true;
+        r->m_windowPixels = true;
         r->m_filtered = true;
         r->m_preparedOn = true;
         // It draws into the window's own pixels, which stay from one frame to the next.
@@ -769,6 +772,7 @@ bool Renderer::render(const Group& root) {
         paint(r, m_usedBackdrop, m_rec.prims.size(), m_usedBackdrop > 0 ? m_backdrop : nullptr);
         m_paintedPixels += area(r);
         ++m_paintedRects;
+        if (m_windowPixels) addDamage(m_unpresented, r);
     }
     if (m_copiesMade) {
         m_copiesMade = false;
@@ -781,7 +785,36 @@ bool Renderer::render(const Group& root) {
     return !m_damage.empty();
 }
 
-void Renderer::present() { SDL_RenderPresent(m_renderer); }
+void Renderer::present() {
+    if (!m_windowPixels) {
+        SDL_RenderPresent(m_renderer);
+        return;
+    }
+    // SDL's present would upload the whole window (and wait for the display to take it) however
+    // little changed; a frame in a small corner uploads that corner.
+    if (m_unpresented.empty()) return;
+    int ow = 0, oh = 0;
+    outputSize(ow, oh);
+    const SDL_Rect whole{0, 0, ow, oh};
+    std::vector<SDL_Rect> rects;
+    rects.reserve(m_unpresented.size());
+    for (const SDL_Rect& r : m_unpresented) {
+        SDL_Rect in{};
+        if (SDL_IntersectRect(&r, &whole, &in)) rects.push_back(in);
+    }
+    m_unpresented.clear();
+    if (rects.empty()) return;
+    // The drawing SDL queued runs only when flushed, and must be in the pixels before they go.
+    SDL_RenderFlush(m_renderer);
+    if (SDL_UpdateWindowSurfaceRects(m_window, rects.data(), int(rects.size())) != 0) {
+        // The window's pixels went before they were shown (a resize not yet seen): the next
+        // frame paints and uploads them whole.
+        m_invalid = true;
+        return;
+    }
+    for (const SDL_Rect& r : rects) m_uploadedPixels += area(r);
+    ++m_uploads;
+}
 
 bool Renderer::savePng(const std::string& path) {
     flush();

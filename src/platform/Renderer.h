@@ -105,7 +105,16 @@ public:
     // Output pixels the last render painted (0 when it painted nothing), in how many rectangles.
     long paintedPixelsLastFrame() const { return m_paintedPixels; }
     int paintedRectsLastFrame() const { return m_paintedRects; }
+    // Shows what was painted since the last present. A software window uploads only those
+    // rectangles of its pixels to the display (all of them after a resize or an uncovering,
+    // none when nothing was painted); the accelerated renderer flips its whole back buffer.
     void present();
+    // Window pixels uploaded by presents since the renderer was made, and the presents that
+    // uploaded any (software window only).
+    long long uploadedPixels() const { return m_uploadedPixels; }
+    long uploads() const { return m_uploads; }
+    // Whether something painted is not yet shown (a frame drawn for a screenshot).
+    bool unpresented() const { return !m_unpresented.empty(); }
     bool savePng(const std::string& path);
     // Moves an axis-aligned quad (top-left, top-right, bottom-right, bottom-left, not mirrored,
     // in output pixels) onto the whole-pixel rectangle SDL's software renderer copies it to:
@@ -227,6 +236,7 @@ private:
     SDL_Renderer* m_renderer = nullptr;
     SDL_Surface* m_surface = nullptr;
     bool m_software = false;
+    bool m_windowPixels = false;  // SDL's software renderer drawing into the window's own pixels
     SDL_BlendMode m_multiply = SDL_BLENDMODE_MUL;
 
     ScreenMetrics m_metrics;
@@ -252,6 +262,9 @@ private:
     float m_shownMap[5] = {};        // scale, offsets and origin the shown frame was drawn with
     long m_paintedPixels = 0;
     int m_paintedRects = 0;
+    std::vector<SDL_Rect> m_unpresented;  // painted since the last present, output pixels
+    long long m_uploadedPixels = 0;
+    long m_uploads = 0;
     int m_drawCalls = 0, m_lastDrawCalls = 0, m_failedDraws = 0;
     uint64_t m_frame = 0;  // frames rendered, for dropping smoothed copies no frame uses
     bool m_filtered = false;

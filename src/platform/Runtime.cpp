@@ -602,11 +602,11 @@ bool Runtime::ensureRenderer() {
 void Runtime::drawFrame() {
     if ((m_def.headless && !m_drawEachFrame) || !m_renderer) return;
     m_renderer->setView(m_metrics);
-    // A frame like the one on screen is neither painted nor presented.
-    if (m_renderer->render(*m_root)) {
-        ++m_framesPainted;
-        if (!m_def.headless) m_renderer->present();
-    }
+    // A frame like the one on screen is neither painted nor presented; one painted for a
+    // screenshot in between is shown now.
+    const bool painted = m_renderer->render(*m_root);
+    if (painted) ++m_framesPainted;
+    if (!m_def.headless && (painted || m_renderer->unpresented())) m_renderer->present();
     notePresented();
     if (!m_iconFile.empty()) {
         m_renderer->setWindowIcon(m_iconFile);

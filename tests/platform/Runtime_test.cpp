@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <limits>
 #include <thread>
 
@@ -338,6 +339,58 @@ TEST(RuntimeWindow, SheetsFollowTheWindowsScaleAcrossTheHighResolutionLine) {
     SDL_SetWindowSize(runtime.renderer()->window(), 1000, 700);
     runtime.step(16);
     EXPECT_EQ(sheet->texture->w, 8);
+}
+
+// The software window uploads to the display only what a frame painted: nothing for a frame like
+// the last, the changed corner for a small change, and all of it once its pixels are new (a
+// resize) or were covered (an exposure); a frame painted for a screenshot is shown next frame.
+TEST(RuntimeWindow, TheSoftwareWindowUploadsOnlyWhatChanged) {
+    RuntimeDef d = test::headlessDef();
+    d.headless = false;
+    d.windowRendering = WindowRendering::Software;
+    d.windowW = 400;
+    d.windowH = 300;
+    Runtime runtime{d};
+    if (!runtime.renderer()) GTEST_SKIP() << "no window on this video driver";
+    Renderer& r = *runtime.renderer();
+    ASSERT_TRUE(r.isSoftware());
+    auto whole = [&] {
+        int w = 0, h = 0;
+        r.outputSize(w, h);
+        return (long long)w * h;
+    };
+    auto uploadedBy = [&](const std::function<void()>& act) {
+        const long long before = r.uploadedPixels();
+        act();
+        return r.uploadedPixels() - before;
+    };
+    auto dot = newRect(100, 100, 20, 20, &runtime.stage());
+    runtime.step(16);
+    EXPECT_EQ(uploadedBy([&] { runtime.step(16); }), 0) << "a frame like the last";
+    const long long moved = uploadedBy([&] {
+        dot->x = 130;
+        runtime.step(16);
+    });
+    EXPECT_GT(moved, 0);
+    EXPECT_LT(moved, whole() / 8) << "only around the square's old and new place";
+
+    SDL_SetWindowSize(r.window(), 500, 360);
+    EXPECT_EQ(uploadedBy([&] { runtime.step(16); }), 500LL * 360) << "a resized window is uploaded whole";
+    EXPECT_EQ(uploadedBy([&] { runtime.step(16); }), 0);
+
+    SDL_Event exposed{};
+    exposed.type = SDL_WINDOWEVENT;
+    exposed.window.event = SDL_WINDOWEVENT_EXPOSED;
+    exposed.window.windowID = SDL_GetWindowID(r.window());
+    SDL_PushEvent(&exposed);
+    EXPECT_EQ(uploadedBy([&] { runtime.step(16); }), whole()) << "an uncovered window is uploaded whole";
+
+    const support::TempFolder folder("gd_runtime_upload_");
+    dot->x = 160;
+    ASSERT_TRUE(runtime.screenshot((folder.path() / "shot.png").string()));
+    const long long shown = uploadedBy([&] { runtime.step(16); });
+    EXPECT_GT(shown, 0) << "the screenshot's frame reaches the window";
+    EXPECT_LT(shown, whole() / 8);
 }
 
 TEST(RuntimeWindow, TheMouseWithNoButtonHeldIsThePointer) {
