@@ -30,6 +30,7 @@ struct CurlWeb::Request {
 
 struct CurlWeb::Api {
     CURLcode (*global_init)(long);
+    void (*global_cleanup)();
     CURL* (*easy_init)();
     CURLcode (*easy_setopt)(CURL*, CURLoption, ...);
     CURLcode (*easy_getinfo)(CURL*, CURLINFO, ...);
@@ -47,18 +48,43 @@ namespace {
 
 // libcurl is opened at the first request, not linked: with the TLS, Kerberos and LDAP libraries
 // under it, it is some forty libraries whose loading and constructors took a tenth of the time
-// to the first frame, which needs none of them.
-// Null when the library cannot be opened or lacks a function: every request then fails as one
-// without a network does. Each library is opened once for the process.
-const CurlWeb::Api* openCurl(const std::string& library) {
+// to the first frame, which needs none of them. Once no request has been out for a while it is
+// closed again: most of those libraries then leave the process (OpenSSL and p11-kit stay, they
+// forbid unloading), about 4 MB that play would otherwise carry for the one request at start-up.
+struct CurlLibrary {
+    void* handle = nullptr;
+    std::unique_ptr<CurlWeb::Api> api;
+    int users = 0;
+    bool failed = false;  // it could not be opened once: not tried again
+    bool pinned = false;  // a thread of curl's may still run its code: never closed
+};
+
+std::mutex& curlMutex() {
     // Never destroyed: a CurlWeb that a static owns is destroyed at exit, after any table here.
     static auto* const mutex = new std::mutex;
-    static auto* const opened = new std::map<std::string, std::unique_ptr<CurlWeb::Api>>;  // null: not opened
-    const std::lock_guard<std::mutex> lock(*mutex);
-    auto [it, fresh] = opened->try_emplace(library);
-    if (!fresh) return it->second.get();
+    return *mutex;
+}
+
+std::map<std::string, CurlLibrary>& curlLibraries() {
+    static auto* const opened = new std::map<std::string, CurlLibrary>;
+    return *opened;
+}
+
+// Null when the library cannot be opened or lacks a function: every request then fails as one
+// without a network does. Every non-null answer is given back with closeCurl.
+const CurlWeb::Api* openCurl(const std::string& library) {
+    const std::lock_guard<std::mutex> lock(curlMutex());
+    CurlLibrary& c = curlLibraries()[library];
+    if (c.api) {
+        ++c.users;
+        return c.api.get();
+    }
+    if (c.failed) return nullptr;
     void* lib = dlopen(library.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (!lib) return nullptr;
+    if (!lib) {
+        c.failed = true;
+        return nullptr;
+    }
     auto a = std::make_unique<CurlWeb::Api>();
     bool found = true;
     auto bind = [&](auto& fn, const char* name) {
@@ -66,6 +92,7 @@ const CurlWeb::Api* openCurl(const std::string& library) {
         found = found && fn;
     };
     bind(a->global_init, "curl_global_init");
+    bind(a->global_cleanup, "curl_global_cleanup");
     bind(a->easy_init, "curl_easy_init");
     bind(a->easy_setopt, "curl_easy_setopt");
     bind(a->easy_getinfo, "curl_easy_getinfo");
@@ -79,10 +106,29 @@ const CurlWeb::Api* openCurl(const std::string& library) {
     bind(a->multi_cleanup, "curl_multi_cleanup");
     if (!found || a->global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) {
         dlclose(lib);
+        c.failed = true;
         return nullptr;
     }
-    it->second = std::move(a);
-    return it->second.get();
+    c.handle = lib;
+    c.api = std::move(a);
+    c.users = 1;
+    return c.api.get();
+}
+
+// The last user to give the library back closes it. `keep`: a transfer was dropped before it
+// ended, so curl's name-lookup thread may still be running inside the library, which must then
+// stay for the rest of the process.
+void closeCurl(const std::string& library, bool keep) {
+    const std::lock_guard<std::mutex> lock(curlMutex());
+    auto it = curlLibraries().find(library);
+    if (it == curlLibraries().end() || !it->second.api) return;
+    CurlLibrary& c = it->second;
+    c.pinned = c.pinned || keep;
+    if (--c.users > 0 || c.pinned) return;
+    c.api->global_cleanup();
+    c.api.reset();
+    dlclose(c.handle);
+    c.handle = nullptr;
 }
 
 // Only plain web URLs are fetched; curl enforces the protocols again, this also keeps
@@ -131,12 +177,41 @@ CurlWeb::CurlWeb(std::string tempDir, WebLimits limits) : m_tempDir(std::move(te
 
 CurlWeb::~CurlWeb() {
     detach();
-    if (!m_multi) return;
+    closeLibrary();
+}
+
+std::string CurlWeb::libraryName() const { return m_library.empty() ? GD_CURL_SONAME : m_library; }
+
+void CurlWeb::closeLibrary() {
+    if (m_closeTimer) {
+        if (Runtime* r = m_rt.get()) r->timers().cancel(m_closeTimer);
+        m_closeTimer = {};
+    }
+    if (!m_api) return;
     for (auto& [id, req] : m_requests) {
         m_api->multi_remove_handle(static_cast<CURLM*>(m_multi), req->easy);
         m_api->easy_cleanup(req->easy);
+        m_droppedTransfer = true;
     }
-    m_api->multi_cleanup(static_cast<CURLM*>(m_multi));
+    m_requests.clear();
+    if (m_multi) m_api->multi_cleanup(static_cast<CURLM*>(m_multi));
+    m_multi = nullptr;
+    m_api = nullptr;
+    m_opened = false;
+    closeCurl(libraryName(), m_droppedTransfer);
+}
+
+void CurlWeb::closeWhenIdle() {
+    Runtime* r = m_rt.get();
+    if (!r) {
+        closeLibrary();
+        return;
+    }
+    r->timers().cancel(m_closeTimer);
+    m_closeTimer = r->timers().performWithDelay(kCloseAfterIdleMs, [this] {
+        m_closeTimer = {};
+        if (pending() == 0) closeLibrary();
+    });
 }
 
 RequestId CurlWeb::get(const std::string& url, std::function<void(const HttpResponse&)> done) {
@@ -176,7 +251,7 @@ RequestId CurlWeb::start(std::unique_ptr<Request> req, const std::string& url) {
     req->id = m_nextId++;
     if (!m_opened) {
         m_opened = true;
-        m_api = openCurl(m_library.empty() ? GD_CURL_SONAME : m_library);
+        m_api = openCurl(libraryName());
         if (m_api) m_multi = m_api->multi_init();
     }
     if (m_multi) req->easy = m_api->easy_init();
@@ -233,6 +308,7 @@ void CurlWeb::cancel(RequestId id) {
     m_ready.erase(id);
     auto it = m_requests.find(id);
     if (it == m_requests.end()) return;
+    m_droppedTransfer = true;
     m_api->multi_remove_handle(static_cast<CURLM*>(m_multi), it->second->easy);
     m_api->easy_cleanup(it->second->easy);
     m_requests.erase(it);
@@ -268,6 +344,9 @@ void CurlWeb::finish(Request& req, int code) {
     long status = 0;
     std::string error;
     const WebFailure failure = classify(req, code);
+    // The limit may have fired while the name was being looked up, whose thread curl leaves
+    // running.
+    if (code == CURLE_OPERATION_TIMEDOUT) m_droppedTransfer = true;
     if (code == CURLE_OK) {
         m_api->easy_getinfo(req.easy, CURLINFO_RESPONSE_CODE, &status);
     } else if (failure == WebFailure::tooLarge) {
@@ -309,6 +388,7 @@ void CurlWeb::finish(Request& req, int code) {
 
 void CurlWeb::poll() {
     auto* multi = static_cast<CURLM*>(m_multi);
+    const bool wasBusy = pending() > 0;
     if (!m_requests.empty()) {
         int running = 0;
         m_api->multi_perform(multi, &running);
@@ -335,6 +415,8 @@ void CurlWeb::poll() {
         m_ready.erase(it);
         fn();
     }
+    // Counted from the last answer (polls keep coming on frames that need none).
+    if (wasBusy && m_api && pending() == 0) closeWhenIdle();
 }
 
 void CurlWeb::attach(Runtime& rt) {
@@ -345,7 +427,11 @@ void CurlWeb::attach(Runtime& rt) {
 }
 
 void CurlWeb::detach() {
-    if (Runtime* r = m_rt.get()) r->removeStepper(m_stepper);
+    if (Runtime* r = m_rt.get()) {
+        r->removeStepper(m_stepper);
+        r->timers().cancel(m_closeTimer);
+    }
+    m_closeTimer = {};
     m_rt = RuntimeLink();
     m_stepper = 0;
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/Services.h"
+#include "platform/Timers.h"
 
 namespace pf {
 
@@ -109,6 +110,11 @@ public:
     // The libcurl opened at the first request; where it cannot be opened every request fails
     // as one without a network does (tests name one that is missing).
     void setLibrary(std::string soname) { m_library = std::move(soname); }
+    // How long (ms of the runtime's clock) the library stays open after the last answer: a
+    // request started meanwhile (a picture after its data file) finds it open.
+    static constexpr double kCloseAfterIdleMs = 2000;
+    // Whether the library is open now.
+    bool libraryOpen() const { return m_api != nullptr; }
 
     struct Api;  // libcurl's functions, as opened
 
@@ -117,6 +123,9 @@ private:
     RequestId start(std::unique_ptr<Request> req, const std::string& url);
     void finish(Request& req, int curlCode);
     WebFailure classify(Request& req, int curlCode) const;
+    std::string libraryName() const;
+    void closeWhenIdle();
+    void closeLibrary();
 
     std::string m_tempDir;
     WebLimits m_limits;
@@ -129,6 +138,8 @@ private:
     std::map<RequestId, std::function<void()>> m_ready;  // answers waiting for the next poll
     RequestId m_nextId = 1;
     uint64_t m_fileCounter = 0;
+    bool m_droppedTransfer = false;  // a transfer ended before its end (cancelled, timed out)
+    TimerId m_closeTimer;
     RuntimeLink m_rt;
     uint64_t m_stepper = 0;
 };

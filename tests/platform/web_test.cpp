@@ -371,6 +371,37 @@ TEST_F(WebTest, WithoutLibcurlEveryRequestFailsAsWithoutANetwork) {
     EXPECT_TRUE(!fs::exists(m_tmp) || fs::is_empty(m_tmp));
 }
 
+bool libcurlMapped() {
+    std::ifstream maps("/proc/self/maps");
+    std::string line;
+    while (std::getline(maps, line))
+        if (line.find("/libcurl.so") != std::string::npos) return true;
+    return false;
+}
+
+// The start-up request must not leave libcurl's forty libraries in the process for the whole
+// game: a while after the last answer the library is closed, and a later request opens it again.
+TEST_F(WebTest, AnIdleWebLetsLibcurlGoAndOpensItAgainForTheNextRequest) {
+    if (libcurlMapped()) GTEST_SKIP() << "another test of this process keeps libcurl open (run it alone)";
+    for (int round = 0; round < 2; ++round) {
+        const HttpResponse first = fetch(url("/ok"));
+        ASSERT_TRUE(first.ok()) << first.error;
+        EXPECT_EQ(first.body, "hello");
+        EXPECT_TRUE(m_web->libraryOpen());
+        EXPECT_TRUE(libcurlMapped());
+        // A request started before the delay ends finds the library still open.
+        m_rt.step(CurlWeb::kCloseAfterIdleMs / 2);
+        ASSERT_TRUE(m_web->libraryOpen());
+        const HttpResponse soon = fetch(url("/missing"));
+        EXPECT_EQ(soon.status, 404) << soon.error;
+        m_rt.step(CurlWeb::kCloseAfterIdleMs * 0.75);
+        EXPECT_TRUE(m_web->libraryOpen()) << "the delay counts from the last answer";
+        m_rt.step(CurlWeb::kCloseAfterIdleMs * 0.5);
+        EXPECT_FALSE(m_web->libraryOpen());
+        EXPECT_FALSE(libcurlMapped());
+    }
+}
+
 TEST_F(WebTest, PicturesLandInTheTemporaryFolderUnderAGeneratedName) {
     std::optional<DownloadResult> got;
     m_web->download(url("/pictures/..%2F..%2Fevil.png"), "promoimage1700000000", [&](const DownloadResult& r) { got = r; });
