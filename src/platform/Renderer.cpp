@@ -1255,16 +1255,30 @@ bool Renderer::prepareShape(SDL_Color color, int n, SDL_Vertex out[4], SDL_Textu
 bool Renderer::makeRoomFor(long bytes) {
     if (bytes > kPreparedBudgetBytes) return false;
     while (m_preparedBytes + bytes > kPreparedBudgetBytes) {
-        // The copy drawn longest ago, never one this frame draws from.
+        // The copy drawn longest ago, picture or shape, never one this frame draws from: the
+        // last frame's copies of a pulsing page are all still held when its next sizes come.
         auto oldest = m_prepared.end();
         for (auto it = m_prepared.begin(); it != m_prepared.end(); ++it)
             if (it->second.lastFrame < m_frame &&
                 (oldest == m_prepared.end() || it->second.lastFrame < oldest->second.lastFrame))
                 oldest = it;
-        if (oldest == m_prepared.end()) return false;
-        if (oldest->second.texture) SDL_DestroyTexture(oldest->second.texture);
-        m_preparedBytes -= oldest->second.bytes;
-        m_prepared.erase(oldest);
+        auto oldestShape = m_preparedShapes.end();
+        for (auto it = m_preparedShapes.begin(); it != m_preparedShapes.end(); ++it)
+            if (it->second.copy.lastFrame < m_frame &&
+                (oldestShape == m_preparedShapes.end() ||
+                 it->second.copy.lastFrame < oldestShape->second.copy.lastFrame))
+                oldestShape = it;
+        const bool quad = oldest != m_prepared.end();
+        const bool shape = oldestShape != m_preparedShapes.end() &&
+                           (!quad || oldestShape->second.copy.lastFrame < oldest->second.lastFrame);
+        if (!quad && !shape) return false;
+        Prepared& victim = shape ? oldestShape->second.copy : oldest->second;
+        if (victim.texture) SDL_DestroyTexture(victim.texture);
+        m_preparedBytes -= victim.bytes;
+        if (shape)
+            m_preparedShapes.erase(oldestShape);
+        else
+            m_prepared.erase(oldest);
     }
     return true;
 }

@@ -462,6 +462,26 @@ TEST_F(RendererTest, APreparedShapeDrawsAsSdlFillsItsTriangles) {
     EXPECT_EQ(r.failedDraws(), 0);
 }
 
+// Large shapes that change size every frame (a glow following a pulsing title) are each drawn
+// from a new copy every frame: the copies the frame before drew make room for them, instead of
+// filling the budget so that the last shapes fall back to SDL's triangles.
+TEST_F(RendererTest, ShapesResizedEachFrameAllGetNewCopies) {
+    Renderer& r = *runtime->renderer();
+    std::vector<std::shared_ptr<Shape>> shapes;
+    for (int i = 0; i < 3; ++i) {
+        // 1.4 MB of copy each: three fit in the budget, six do not.
+        shapes.push_back(newRoundedRect(300.f + float(i) * 200, 371, 590, 590, 40));
+        shapes.back()->setFillColor(1, 0.9f, 0.2f * float(i), 0.2f);  // each its own copy
+    }
+    r.render(runtime->root());
+    for (int frame = 1; frame <= 4; ++frame) {
+        for (auto& s : shapes) s->setSize(590.f - float(frame), 590.f - float(frame));
+        const long made = r.preparedCopiesMade();
+        r.render(runtime->root());
+        EXPECT_EQ(r.preparedCopiesMade() - made, 3) << "frame " << frame;
+    }
+}
+
 // Quads at fractional corners and sizes, scaled up and down, tinted, faded and clipped, drawn by
 // SDL's software renderer as given and as snapped: the pixels must be the same.
 TEST(RendererSnap, ASnappedQuadDrawsThePixelsOfTheQuadAsGiven) {
