@@ -77,6 +77,7 @@ constexpr int kStepsPerOctave = 4;
 constexpr int kMinStep = -6 * kStepsPerOctave, kMaxStep = 3 * kStepsPerOctave;
 constexpr int kMaxScaledSide = 4096;
 constexpr uint64_t kCopySweepFrames = 60;
+constexpr uint64_t kUnreadFrames = 2 * kCopySweepFrames;
 // Copies the last frame did not draw from, kept for a return (a pulse, a page shown again).
 constexpr long kSpareCopyBytes = 2 * 1024 * 1024;
 
@@ -280,6 +281,7 @@ Renderer::~Renderer() {
             t->scaled.reset();
             if (t->sdl) SDL_DestroyTexture(t->sdl);
             t->sdl = nullptr;
+            t->fromFile = false;
         }
     }
     dropBackdrop();
@@ -317,15 +319,15 @@ std::shared_ptr<Texture> Renderer::adopt(SDL_Texture* t, int w, int h, const std
     tex->w = w;
     tex->h = h;
     tex->path = name;
+    tex->lastRead = m_frame;
     if (m_software) tex->scaled = std::make_unique<Texture::Scaled>();
     std::erase_if(m_textures, [](const std::weak_ptr<Texture>& held) { return held.expired(); });
     m_textures.push_back(tex);
     return tex;
 }
 
-std::shared_ptr<Texture> Renderer::textureFromSurface(SDL_Surface* surface, const std::string& name) {
-    if (!surface) return nullptr;
-    if (!m_software) return adopt(SDL_CreateTextureFromSurface(m_renderer, surface), surface->w, surface->h, name);
+SDL_Texture* Renderer::pixelsOf(SDL_Surface* surface) {
+    if (!m_software) return SDL_CreateTextureFromSurface(m_renderer, surface);
     // Streaming, so that the smoothed copies can read the pixels back. A picture is converted
     // straight into the texture's pixels: a converted copy between them held a large picture a
     // third time for the moment. Palettes and colour keys take SDL's whole conversion.
@@ -338,7 +340,12 @@ std::shared_ptr<Texture> Renderer::textureFromSurface(SDL_Surface* surface, cons
                                  out->format->format, out->pixels, out->pitch) == 0;
     }) : nullptr;
     SDL_FreeSurface(conv);
-    return adopt(t, surface->w, surface->h, name);
+    return t;
+}
+
+std::shared_ptr<Texture> Renderer::textureFromSurface(SDL_Surface* surface, const std::string& name) {
+    if (!surface) return nullptr;
+    return adopt(pixelsOf(surface), surface->w, surface->h, name);
 }
 
 std::shared_ptr<Texture> Renderer::loadTexture(const std::string& path) {
@@ -346,7 +353,32 @@ std::shared_ptr<Texture> Renderer::loadTexture(const std::string& path) {
     if (!s) return nullptr;
     auto tex = textureFromSurface(s, path);
     SDL_FreeSurface(s);
+    if (tex) tex->fromFile = true;
     return tex;
+}
+
+bool Renderer::ensurePixels(const Texture& tex) {
+    tex.lastRead = m_frame;
+    if (tex.sdl) return true;
+    if (!tex.fromFile) return false;
+    // Read as it was first: a file that changed its size meanwhile is not the picture the frames
+    // were cut for, and is not tried again.
+    SDL_Surface* s = IMG_Load(tex.path.c_str());
+    if (s && s->w == tex.w && s->h == tex.h) tex.sdl = pixelsOf(s);
+    SDL_FreeSurface(s);
+    tex.fromFile = tex.sdl != nullptr;
+    return tex.fromFile;
+}
+
+// Pictures of the pages left behind (the menu's intro, the level list under a level) held
+// several megabytes that no frame read; those from a file let them go after a while, as the
+// smoothed copies do, and read their file again when drawn.
+void Renderer::letUnreadPicturesGo() {
+    for (const auto& weak : m_textures)
+        if (auto t = weak.lock(); t && t->fromFile && t->sdl && t->lastRead + kUnreadFrames < m_frame) {
+            SDL_DestroyTexture(t->sdl);
+            t->sdl = nullptr;
+        }
 }
 
 std::shared_ptr<Texture> Renderer::maskedTexture(const Texture& picture, const std::string& maskPath, Bounds src) {
@@ -357,7 +389,7 @@ std::shared_ptr<Texture> Renderer::maskedTexture(const Texture& picture, const s
     // holds the very file; elsewhere the file is decoded again.
     SDL_Surface* pic = nullptr;
     bool picLocked = false;
-    if (m_software && picture.sdl) {
+    if (m_software && ensurePixels(picture)) {
         void* pixels = nullptr;
         int pitch = 0;
         if (SDL_LockTexture(picture.sdl, nullptr, &pixels, &pitch) == 0) {
@@ -746,6 +778,7 @@ bool Renderer::render(const Group& root) {
             if (auto t = weak.lock(); t && t->scaled && m_frame > kCopySweepFrames * 2)
                 t->scaled->dropUnusedSince(m_frame - kCopySweepFrames * 2);
     }
+    if (m_frame % kCopySweepFrames == 0) letUnreadPicturesGo();
     root.draw(*this, Affine{}, 1.f);
     int ow = 0, oh = 0;
     outputSize(ow, oh);
@@ -871,17 +904,17 @@ void Renderer::flush() {
 
 SDL_Texture* Renderer::scaledFor(const Texture& tex, Bounds src, const Vec2 corners[4]) {
     Texture::Scaled* sc = tex.scaled.get();
-    if (!sc || src.width() <= 0 || src.height() <= 0) return tex.sdl;
+    if (!sc || src.width() <= 0 || src.height() <= 0) return direct(tex);
     const Vec2 p0 = toOutput(corners[0]), p1 = toOutput(corners[1]), p3 = toOutput(corners[3]);
     int sx = stepFor(std::hypot(p1.x - p0.x, p1.y - p0.y) / src.width());
     int sy = stepFor(std::hypot(p3.x - p0.x, p3.y - p0.y) / src.height());
     while (sx > kMinStep && float(tex.w) * stepScale(sx) > kMaxScaledSide) --sx;
     while (sy > kMinStep && float(tex.h) * stepScale(sy) > kMaxScaledSide) --sy;
-    if (sx == 0 && sy == 0) return tex.sdl;
+    if (sx == 0 && sy == 0) return direct(tex);
     const int key = stepKey(sx, sy);
     if (auto it = sc->steps.find(key); it != sc->steps.end()) {
         it->second.lastFrame = m_frame;
-        return it->second.texture ? it->second.texture : tex.sdl;
+        return it->second.texture ? it->second.texture : direct(tex);
     }
     const int w = std::max(1, int(std::lround(float(tex.w) * stepScale(sx))));
     const int h = std::max(1, int(std::lround(float(tex.h) * stepScale(sy))));
@@ -925,7 +958,7 @@ SDL_Texture* Renderer::scaledFor(const Texture& tex, Bounds src, const Vec2 corn
     } else if (out) {
         void* pixels = nullptr;
         int pitch = 0;
-        if (SDL_LockTexture(tex.sdl, nullptr, &pixels, &pitch) == 0) {
+        if (ensurePixels(tex) && SDL_LockTexture(tex.sdl, nullptr, &pixels, &pitch) == 0) {
             if (SDL_Surface* view = SDL_CreateRGBSurfaceWithFormatFrom(pixels, tex.w, tex.h, 32, pitch, kPictureFormat)) {
                 resampleInto(view, out, false);
                 SDL_FreeSurface(view);
@@ -944,7 +977,7 @@ SDL_Texture* Renderer::scaledFor(const Texture& tex, Bounds src, const Vec2 corn
     if (made) SDL_SetTextureBlendMode(made, SDL_BLENDMODE_BLEND);
     sc->steps[key] = {made, m_frame, made ? long(w) * long(h) * 4 : 0};
     m_copiesMade = true;
-    return made ? made : tex.sdl;
+    return made ? made : direct(tex);
 }
 
 void Renderer::snapToSoftwareCopy(SDL_Vertex q[4]) {
@@ -993,7 +1026,7 @@ long Renderer::smoothedCopyBytes() const {
 }
 
 void Renderer::quad(const Texture* tex, Bounds src, const Vec2 corners[4], Color tint, BlendMode mode) {
-    if (!tex || !tex->sdl || tint.a <= 0) return;
+    if (!tex || (!tex->sdl && !tex->fromFile) || tint.a <= 0) return;
     Vec2 c[4] = {corners[0], corners[1], corners[2], corners[3]};
     const float tw = float(std::max(1, tex->w)), th = float(std::max(1, tex->h));
     if (src.width() > 0 && src.height() > 0) {
@@ -1013,7 +1046,8 @@ void Renderer::quad(const Texture* tex, Bounds src, const Vec2 corners[4], Color
             src = in;
         }
     }
-    SDL_Texture* drawn = m_filtered ? scaledFor(*tex, src, c) : tex->sdl;
+    SDL_Texture* drawn = m_filtered ? scaledFor(*tex, src, c) : direct(*tex);
+    if (!drawn) return;
     if (mode == BlendMode::Multiply) tint = {tint.r * tint.a, tint.g * tint.a, tint.b * tint.a, tint.a};
     const SDL_Color col{toByte(tint.r), toByte(tint.g), toByte(tint.b), toByte(tint.a)};
     // Clamped too: a frame edge times 1/width may round to a hair above 1.

@@ -15,9 +15,13 @@ namespace pf {
 // A picture on the renderer. Owned by whoever loaded it (sheets, texts); freed with the
 // renderer at the latest, after which it draws nothing.
 struct Texture {
-    SDL_Texture* sdl = nullptr;
+    // A picture from a file lets its pixels go while no frame reads them, and the renderer takes
+    // them back from the file when one does (Renderer::ensurePixels); a made one keeps them.
+    mutable SDL_Texture* sdl = nullptr;
     int w = 0, h = 0;       // pixels
     std::string path;       // the file it came from ("" for generated pictures)
+    mutable bool fromFile = false;    // its pixels can be read again from `path`
+    mutable uint64_t lastRead = 0;    // the renderer's frame that last drew or copied its pixels
     // Unique in the process: a picture freed and another made at the same address are told
     // apart when frames are compared.
     uint64_t serial;
@@ -229,6 +233,10 @@ private:
     bool makeRoomFor(long bytes);
     void dropPrepared(uint64_t unusedSince);
     SDL_Texture* filledTexture(int w, int h, const std::function<bool(SDL_Surface*)>& fill);
+    SDL_Texture* pixelsOf(SDL_Surface* surface);
+    bool ensurePixels(const Texture& tex);
+    SDL_Texture* direct(const Texture& tex) { return ensurePixels(tex) ? tex.sdl : nullptr; }
+    void letUnreadPicturesGo();
     std::shared_ptr<Texture> adopt(SDL_Texture* t, int w, int h, const std::string& name);
     void keepFewSpareCopies();
 

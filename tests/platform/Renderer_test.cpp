@@ -674,6 +674,53 @@ TEST_F(RendererTest, AMaskCutsTheImagesFrameOutOfItsPicture) {
     expectNear(pngPixel(file, 380, 300), {0, 200, 0}, "cut away, right of the frame");
 }
 
+// A picture from a file that no frame has read for a while lets its pixels go and reads its file
+// again when drawn, as itself and as a smoothed copy; a picture made in memory has no file to
+// come back from and keeps its pixels.
+TEST_F(RendererTest, PicturesNoFrameReadsLetTheirPixelsGoUntilDrawnAgain) {
+    const std::string file = scratch("unread_picture");
+    SDL_Surface* q = quadrants(64);
+    ASSERT_EQ(IMG_SavePNG(q, file.c_str()), 0);
+    Renderer& r = *runtime->renderer();
+    const std::shared_ptr<Texture> loaded = r.loadTexture(file), made = r.textureFromSurface(q, "made");
+    SDL_FreeSurface(q);
+    ASSERT_TRUE(loaded && made);
+    auto sheetOf = [](std::shared_ptr<Texture> t) {
+        auto sheet = std::make_shared<ImageSheet>();
+        sheet->sheetWidth = sheet->sheetHeight = 64;
+        sheet->frames.push_back({0, 0, 64, 64});
+        sheet->texture = std::move(t);
+        return sheet;
+    };
+    auto a = newImage(sheetOf(loaded), 1, 64, 64), b = newImage(sheetOf(made), 1, 64, 64);
+    a->x = 200;
+    b->x = 600;
+    a->y = b->y = 200;
+    r.render(runtime->root());
+    a->isVisible = b->isVisible = false;
+    for (int i = 0; i < 200; ++i) r.render(runtime->root());
+    EXPECT_EQ(loaded->sdl, nullptr);
+    EXPECT_NE(made->sdl, nullptr);
+
+    struct Case {
+        float side;
+        const char* what;
+    };
+    const Rgb want[4] = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {255, 255, 255}};
+    for (const Case& c : {Case{64, "as itself"}, Case{32, "as a copy"}}) {
+        a->isVisible = true;
+        a->setSize(c.side, c.side);
+        const std::string shotFile = shot("unread");
+        const int x0 = 200 - int(c.side / 2), y0 = 200 - int(c.side / 2), quarter = int(c.side / 4);
+        for (int k = 0; k < 4; ++k)
+            expectNear(pngPixel(shotFile, x0 + quarter + (k % 2) * 2 * quarter, y0 + quarter + (k / 2) * 2 * quarter),
+                       want[k], std::string(c.what) + " quadrant " + std::to_string(k));
+        a->isVisible = false;
+        for (int i = 0; i < 200; ++i) r.render(runtime->root());
+        EXPECT_EQ(loaded->sdl, nullptr) << c.what;
+    }
+}
+
 TEST(RendererWindow, TheSoftwareWindowDrawsWithoutGl) {
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) GTEST_SKIP() << "no video driver";
     {
