@@ -13,6 +13,22 @@
 #include "platform/Runtime.h"
 #include "platform/Storage.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+#define GD_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define GD_ASAN 1
+#endif
+#endif
+
+#ifdef GD_ASAN
+// Sanitizer builds only. Up to gcc 13 the sanitizer runtime's __tls_get_addr interceptor takes a
+// heap block at one page offset for an old glibc's thread-local header; once libcurl (whose
+// libraries keep thread-local data) is closed, the leak check at exit follows such a record and
+// crashes. Closing libcurl is normal here, so that interception is off (ASAN_OPTIONS still rules).
+extern "C" const char* __asan_default_options() { return "intercept_tls_get_addr=0"; }
+#endif
+
 namespace pf {
 
 struct CurlWeb::Request {
