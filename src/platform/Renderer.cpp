@@ -1393,13 +1393,17 @@ bool Renderer::prepareQuad(SDL_Texture* drawn, uint64_t serial, const SDL_Vertex
         const float dsx = e2y / det, dtx = -e1y / det, dsy = -e2x / det, dty = e1x / det;
         const float du = (t2.x - t0.x) * float(tw), dv = (t2.y - t0.y) * float(th);
         const float u0 = t0.x * float(tw), v0 = t0.y * float(th);
-        const unsigned mr = tint.r, mg = tint.g, mb = tint.b, ma = tint.a;
-        auto tinted = [&](const Uint8* p, Uint8* o) {
-            // Bytes are blue, green, red, alpha; tinted as SDL's modulation does it.
-            o[0] = Uint8(p[0] * mb / 255);
-            o[1] = Uint8(p[1] * mg / 255);
-            o[2] = Uint8(p[2] * mr / 255);
-            o[3] = Uint8(p[3] * ma / 255);
+        // Bytes are blue, green, red, alpha; tinted as SDL's modulation does it, each channel
+        // looked up (four divisions a pixel cost more than all the rest of a turned copy).
+        Uint8 lut[4][256];
+        const unsigned mod[4] = {tint.b, tint.g, tint.r, tint.a};
+        for (int c = 0; c < 4; ++c)
+            for (unsigned v = 0; v < 256; ++v) lut[c][v] = Uint8(v * mod[c] / 255);
+        auto tinted = [&lut](const Uint8* p, Uint8* o) {
+            o[0] = lut[0][p[0]];
+            o[1] = lut[1][p[1]];
+            o[2] = lut[2][p[2]];
+            o[3] = lut[3][p[3]];
         };
         if (straight) {
             // Every pixel of the rectangle is covered: one picture column per output column
