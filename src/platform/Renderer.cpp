@@ -1065,11 +1065,11 @@ void Renderer::quad(const Texture* tex, Bounds src, const Vec2 corners[4], Color
     if (m_software) snapToSoftwareCopy(corner);
     static const int kQuad[6] = {0, 1, 2, 0, 2, 3};
     if (m_preparedOn && mode == BlendMode::Normal) {
-        SDL_Vertex plain[4];
         SDL_Texture* copy = nullptr;
         uint64_t copySerial = 0;
-        if (prepareQuad(drawn, tex->serial, corner, plain, copy, copySerial)) {
-            record(copy, copySerial, mode, plain, 4, kQuad, 6);
+        if (prepareQuad(drawn, tex->serial, corner, copy, copySerial)) {
+            record(copy, copySerial, mode, m_copyVerts.data(), int(m_copyVerts.size()), m_copyIndices.data(),
+                   int(m_copyIndices.size()));
             return;
         }
     }
@@ -1089,12 +1089,11 @@ void Renderer::triangles(const Vec2* points, int count, Color color, BlendMode m
         m_shapeIndices[size_t(i)] = i;
     }
     if (m_preparedOn && mode == BlendMode::Normal) {
-        SDL_Vertex plain[4];
         SDL_Texture* copy = nullptr;
         uint64_t copySerial = 0;
-        if (prepareShape(c, n, plain, copy, copySerial)) {
-            static const int kQuad[6] = {0, 1, 2, 0, 2, 3};
-            record(copy, copySerial, mode, plain, 4, kQuad, 6);
+        if (prepareShape(c, n, copy, copySerial)) {
+            record(copy, copySerial, mode, m_copyVerts.data(), int(m_copyVerts.size()), m_copyIndices.data(),
+                   int(m_copyIndices.size()));
             return;
         }
     }
@@ -1130,7 +1129,95 @@ constexpr long kPreparedBudgetBytes = 6L << 20;
 uint32_t packColor(SDL_Color c) {
     return uint32_t(c.r) | uint32_t(c.g) << 8 | uint32_t(c.b) << 16 | uint32_t(c.a) << 24;
 }
+
+// Copies are cut into pieces of whole tiles of this side, in pixels.
+constexpr int kPieceSide = 32;
+// A picture's alpha byte (the fourth) read as part of a whole pixel.
+constexpr Uint32 kAlphaBits = SDL_BYTEORDER == SDL_LIL_ENDIAN ? 0xFF000000u : 0x000000FFu;
+
+// The parts of a w x h copy holding any pixel that is not clear, as rectangles of whole tiles:
+// SDL blends every pixel of what it is given, so a ring, a word or a turned sprite blended as
+// its whole rectangle costs as much in its clear pixels as in those that show. Empty when the
+// pieces would spare too little to be worth their own blits.
+void showingPieces(const Uint8* px, int pitch, int w, int h, std::vector<SDL_Rect>& out) {
+    out.clear();
+    const int tilesX = (w + kPieceSide - 1) / kPieceSide;
+    thread_local std::vector<char> shows;
+    thread_local std::vector<size_t> open, next;  // pieces reaching down to the band above, this band
+    open.clear();
+    long showing = 0;
+    for (int y0 = 0; y0 < h; y0 += kPieceSide) {
+        const int bh = std::min(kPieceSide, h - y0);
+        shows.assign(size_t(tilesX), 0);
+        int left = tilesX;
+        for (int y = y0; y < y0 + bh && left > 0; ++y) {
+            const auto* row = reinterpret_cast<const Uint32*>(px + y * pitch);
+            for (int t = 0; t < tilesX; ++t) {
+                if (shows[size_t(t)]) continue;
+                Uint32 any = 0;
+                for (int x = t * kPieceSide, x1 = std::min(w, x + kPieceSide); x < x1; ++x) any |= row[x];
+                if (any & kAlphaBits) {
+                    shows[size_t(t)] = 1;
+                    --left;
+                }
+            }
+        }
+        next.clear();
+        for (int t = 0; t < tilesX;) {
+            if (!shows[size_t(t)]) {
+                ++t;
+                continue;
+            }
+            int e = t;
+            while (e < tilesX && shows[size_t(e)]) ++e;
+            const SDL_Rect r{t * kPieceSide, y0, std::min(w, e * kPieceSide) - t * kPieceSide, bh};
+            showing += long(r.w) * bh;
+            t = e;
+            // The same columns as a piece of the band above: that piece grows down.
+            auto same = std::find_if(open.begin(), open.end(), [&](size_t i) { return out[i].x == r.x && out[i].w == r.w; });
+            if (same != open.end()) {
+                out[*same].h += bh;
+                next.push_back(*same);
+            } else {
+                out.push_back(r);
+                next.push_back(out.size() - 1);
+            }
+        }
+        open.swap(next);
+    }
+    if (showing == 0) {
+        out.assign(1, SDL_Rect{0, 0, 0, 0});  // nothing shows: drawn as nothing at all
+        return;
+    }
+    if (showing * 8 > long(w) * h * 7) out.clear();
+}
 }  // namespace
+
+// Each piece of a copy (all of it when it has none) as an unscaled quad at the copy's place.
+// SDL turns each quad into a copy of the picture's rectangle at (u, v) x its size truncated to
+// whole pixels: a quarter pixel inside the edge keeps the rounding from losing one.
+void Renderer::placeCopy(const Prepared& copy, const CopyBox& box) {
+    m_copyVerts.clear();
+    m_copyIndices.clear();
+    const SDL_Color full{255, 255, 255, 255};
+    auto u = [&](int x) { return x == 0 ? 0.f : x == box.cw ? 1.f : (float(x) + 0.25f) / float(box.cw); };
+    auto v = [&](int y) { return y == 0 ? 0.f : y == box.ch ? 1.f : (float(y) + 0.25f) / float(box.ch); };
+    auto add = [&](const SDL_Rect& r) {
+        if (r.w <= 0 || r.h <= 0) return;
+        const int base = int(m_copyVerts.size());
+        const float x0 = float(box.cx0 + r.x), y0 = float(box.cy0 + r.y);
+        const float x1 = x0 + float(r.w), y1 = y0 + float(r.h);
+        m_copyVerts.push_back(SDL_Vertex{{x0, y0}, full, {u(r.x), v(r.y)}});
+        m_copyVerts.push_back(SDL_Vertex{{x1, y0}, full, {u(r.x + r.w), v(r.y)}});
+        m_copyVerts.push_back(SDL_Vertex{{x1, y1}, full, {u(r.x + r.w), v(r.y + r.h)}});
+        m_copyVerts.push_back(SDL_Vertex{{x0, y1}, full, {u(r.x), v(r.y + r.h)}});
+        for (int k : {0, 1, 2, 0, 2, 3}) m_copyIndices.push_back(base + k);
+    };
+    if (copy.pieces.empty())
+        add(SDL_Rect{0, 0, box.cw, box.ch});
+    else
+        for (const SDL_Rect& r : copy.pieces) add(r);
+}
 
 bool Renderer::PreparedKey::operator==(const PreparedKey& o) const {
     return tex == o.tex && serial == o.serial && texW == o.texW && texH == o.texH && tint == o.tint &&
@@ -1189,7 +1276,7 @@ bool Renderer::copyBoxFor(float minX, float maxX, float minY, float maxY, CopyBo
 // the visible part of its bounding rectangle: every pixel whose centre a triangle covers. SDL's
 // software renderer blends each triangle through a temporary picture of its own, so a rounded
 // shape of a few hundred triangles costs a few hundred of those.
-bool Renderer::prepareShape(SDL_Color color, int n, SDL_Vertex out[4], SDL_Texture*& outTex, uint64_t& outSerial) {
+bool Renderer::prepareShape(SDL_Color color, int n, SDL_Texture*& outTex, uint64_t& outSerial) {
     if (n < 3) return false;
     float minX = m_shapeVerts[0].position.x, maxX = minX, minY = m_shapeVerts[0].position.y, maxY = minY;
     for (int i = 1; i < n; ++i) {
@@ -1261,9 +1348,10 @@ bool Renderer::prepareShape(SDL_Color color, int n, SDL_Vertex out[4], SDL_Textu
                 for (int x = c0; x < c1; ++x) row[x] = fill;
             }
         }
+        PreparedShape ps;
+        showingPieces(static_cast<const Uint8*>(pixels), pitch, cw, ch, ps.copy.pieces);
         SDL_UnlockTexture(made);
         SDL_SetTextureBlendMode(made, SDL_BLENDMODE_BLEND);
-        PreparedShape ps;
         ps.copy.texture = made;
         ps.copy.serial = nextSerial();
         ps.copy.bytes = bytes;
@@ -1275,12 +1363,7 @@ bool Renderer::prepareShape(SDL_Color color, int n, SDL_Vertex out[4], SDL_Textu
         ++m_preparedMade;
     }
     found->second.copy.lastFrame = m_frame;
-    const SDL_Color full{255, 255, 255, 255};
-    const float x0 = float(cx0), y0 = float(cy0), x1 = float(cx0 + cw), y1 = float(cy0 + ch);
-    out[0] = SDL_Vertex{{x0, y0}, full, {0, 0}};
-    out[1] = SDL_Vertex{{x1, y0}, full, {1, 0}};
-    out[2] = SDL_Vertex{{x1, y1}, full, {1, 1}};
-    out[3] = SDL_Vertex{{x0, y1}, full, {0, 1}};
+    placeCopy(found->second.copy, box);
     outTex = found->second.copy.texture;
     outSerial = found->second.copy.serial;
     return true;
@@ -1320,8 +1403,8 @@ bool Renderer::makeRoomFor(long bytes) {
 // The quad `q` (output pixels, corners in drawing order, one colour) sampled as SDL samples it,
 // the nearest picture pixel to each covered pixel's centre, tinted as SDL tints, into a picture
 // of the visible part of its bounding rectangle; `out` draws that picture unscaled and untinted.
-bool Renderer::prepareQuad(SDL_Texture* drawn, uint64_t serial, const SDL_Vertex q[4], SDL_Vertex out[4],
-                           SDL_Texture*& outTex, uint64_t& outSerial) {
+bool Renderer::prepareQuad(SDL_Texture* drawn, uint64_t serial, const SDL_Vertex q[4], SDL_Texture*& outTex,
+                           uint64_t& outSerial) {
     Uint32 format = 0;
     int access = 0, tw = 0, th = 0;
     if (!drawn || SDL_QueryTexture(drawn, &format, &access, &tw, &th) != 0 ||
@@ -1440,24 +1523,20 @@ bool Renderer::prepareQuad(SDL_Texture* drawn, uint64_t serial, const SDL_Vertex
                 tinted(static_cast<const Uint8*>(srcPixels) + iy * srcPitch + ix * 4, reinterpret_cast<Uint8*>(row + x));
             }
         }
+        Prepared pr;
+        showingPieces(static_cast<const Uint8*>(dstPixels), dstPitch, cw, ch, pr.pieces);
         SDL_UnlockTexture(made);
         SDL_UnlockTexture(drawn);
         SDL_SetTextureBlendMode(made, SDL_BLENDMODE_BLEND);
-        Prepared pr;
         pr.texture = made;
         pr.serial = nextSerial();
         pr.bytes = bytes;
-        found = m_prepared.emplace(key, pr).first;
+        found = m_prepared.emplace(key, std::move(pr)).first;
         m_preparedBytes += bytes;
         ++m_preparedMade;
     }
     found->second.lastFrame = m_frame;
-    const SDL_Color full{255, 255, 255, 255};
-    const float x0 = float(cx0), y0 = float(cy0), x1 = float(cx0 + cw), y1 = float(cy0 + ch);
-    out[0] = SDL_Vertex{{x0, y0}, full, {0, 0}};
-    out[1] = SDL_Vertex{{x1, y0}, full, {1, 0}};
-    out[2] = SDL_Vertex{{x1, y1}, full, {1, 1}};
-    out[3] = SDL_Vertex{{x0, y1}, full, {0, 1}};
+    placeCopy(found->second, box);
     outTex = found->second.texture;
     outSerial = found->second.serial;
     return true;

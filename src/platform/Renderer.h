@@ -215,21 +215,25 @@ private:
         uint64_t serial = 0;
         uint64_t lastFrame = 0;
         long bytes = 0;
+        // The parts of the copy holding any pixel that shows, in its pixels; empty for all of it.
+        std::vector<SDL_Rect> pieces;
     };
-    bool prepareQuad(SDL_Texture* drawn, uint64_t serial, const SDL_Vertex corner[4], SDL_Vertex out[4],
-                     SDL_Texture*& outTex, uint64_t& outSerial);
+    // Each puts the quads that draw the copy (output pixels) in m_copyVerts and m_copyIndices.
+    bool prepareQuad(SDL_Texture* drawn, uint64_t serial, const SDL_Vertex corner[4], SDL_Texture*& outTex,
+                     uint64_t& outSerial);
     struct PreparedShape {
         Prepared copy;
         std::vector<float> rel;  // the vertices relative to the rectangle's top-left pixel
         uint32_t color = 0;
         int cut[4] = {};
     };
-    bool prepareShape(SDL_Color color, int n, SDL_Vertex out[4], SDL_Texture*& outTex, uint64_t& outSerial);
+    bool prepareShape(SDL_Color color, int n, SDL_Texture*& outTex, uint64_t& outSerial);
     struct CopyBox {
         int ox, oy;          // the pixel at the copied bounds' top-left
         int cx0, cy0, cw, ch;  // the piece inside the output, in output pixels
     };
     bool copyBoxFor(float minX, float maxX, float minY, float maxY, CopyBox& box) const;
+    void placeCopy(const Prepared& copy, const CopyBox& box);
     bool makeRoomFor(long bytes);
     void dropPrepared(uint64_t unusedSince);
     SDL_Texture* filledTexture(int w, int h, const std::function<bool(SDL_Surface*)>& fill);
@@ -251,8 +255,8 @@ private:
     Letterbox m_box;
     float m_originX = 0, m_originY = 0;
 
-    std::vector<SDL_Vertex> m_verts, m_shapeVerts;
-    std::vector<int> m_indices, m_shapeIndices;
+    std::vector<SDL_Vertex> m_verts, m_shapeVerts, m_copyVerts;
+    std::vector<int> m_indices, m_shapeIndices, m_copyIndices;
     SDL_Texture* m_batchTex = nullptr;
     BlendMode m_batchMode = BlendMode::Normal;
     std::vector<Bounds> m_clips;     // content space, while recording

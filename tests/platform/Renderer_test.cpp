@@ -409,6 +409,58 @@ TEST_F(RendererTest, APreparedCopyDrawsThePictureAsSdlDrawsIt) {
     EXPECT_EQ(r.failedDraws(), 0);
 }
 
+// A prepared copy with wide clear parts (a frame round a hole, a word) is blended only where it
+// shows, in pieces of the copy: each piece lands on its own place with its own pixels, so the
+// picture looks as SDL draws it whole.
+TEST_F(RendererTest, ACopyBlendedInPiecesLooksAsTheWholePicture) {
+    Renderer& r = *runtime->renderer();
+    picture({30, 90, 200}, 512, 371, 1024, 742);
+    constexpr int kSide = 200;
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, kSide, kSide, 32, SDL_PIXELFORMAT_RGBA32);
+    for (int y = 0; y < kSide; ++y)
+        for (int x = 0; x < kSide; ++x) {
+            const bool hole = (x >= 50 && x < 170 && y >= 40 && y < 160) || x < 45;
+            static_cast<Uint32*>(s->pixels)[y * s->pitch / 4 + x] =
+                SDL_MapRGBA(s->format, Uint8(x), Uint8(y), Uint8((x * 7 + y * 3) & 255), hole ? 0 : 230);
+        }
+    auto sheet = std::make_shared<ImageSheet>();
+    sheet->sheetWidth = sheet->sheetHeight = kSide;
+    sheet->frames.push_back(Bounds{0, 0, kSide, kSide});
+    sheet->texture = r.textureFromSurface(s, "frame");
+    SDL_FreeSurface(s);
+    auto img = newImage(sheet, 1, kSide, kSide);
+    img->x = 400.3f;
+    img->y = 300.6f;
+    const struct {
+        const char* what;
+        float scale, rotation;
+        size_t outline;  // pixels the two may cover differently
+    } cases[] = {{"tinted", 1, 0, 0}, {"grown", 1.7f, 0, 8 * 340}, {"turned", 1.3f, 21, 8 * 260}};
+    for (const auto& c : cases) {
+        img->xScale = img->yScale = c.scale;
+        img->rotation = c.rotation;
+        img->setFillColor(1, 0.8f, 0.6f, 1);
+        r.setPreparedCopies(false);
+        r.invalidate();
+        r.render(runtime->root());
+        const auto bySdl = outputPixels(r);
+        r.setPreparedCopies(true);
+        r.invalidate();
+        r.render(runtime->root());
+        EXPECT_GT(r.preparedBytes(), 0) << c.what;
+        const auto prepared = outputPixels(r);
+        size_t far = 0;
+        for (size_t i = 0; i < bySdl.size(); ++i) {
+            bool off = false;
+            for (int k = 0; k < 24; k += 8)
+                off = off || std::abs(int((bySdl[i] >> k) & 255) - int((prepared[i] >> k) & 255)) > 4;
+            far += off;
+        }
+        EXPECT_LE(far, c.outline) << c.what;
+    }
+    EXPECT_EQ(r.failedDraws(), 0);
+}
+
 // A shape drawn from its prepared copy covers the pixels SDL's triangles cover, in their colour,
 // but for a few on its outline; a still one is drawn from the same copy frame after frame.
 TEST_F(RendererTest, APreparedShapeDrawsAsSdlFillsItsTriangles) {
