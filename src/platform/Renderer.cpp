@@ -1272,6 +1272,62 @@ bool Renderer::copyBoxFor(float minX, float maxX, float minY, float maxY, CopyBo
     return long(box.cw) * long(box.ch) <= long(m_box.w) * long(m_box.h) / 2;
 }
 
+namespace {
+// Fills every pixel of a copy at (x0, y0) whose centre one of the triangles (output pixels)
+// covers: each row's centre line crosses two edges of a triangle (half-open in y, so a corner
+// on the line is counted once), and the pixels whose centres lie between are covered.
+void fillTriangles(const SDL_Vertex* verts, int n, Uint32 fill, int x0, int y0, int w, int h, Uint8* pixels,
+                   int pitch) {
+    const float fx = float(x0), fy = float(y0);
+    for (int t = 0; t + 2 < n; t += 3) {
+        const SDL_FPoint* v[3] = {&verts[t].position, &verts[t + 1].position, &verts[t + 2].position};
+        const float ty0 = std::min({v[0]->y, v[1]->y, v[2]->y}) - fy, ty1 = std::max({v[0]->y, v[1]->y, v[2]->y}) - fy;
+        const int r0 = std::max(0, int(std::ceil(ty0 - 0.5f))), r1 = std::min(h, int(std::ceil(ty1 - 0.5f)));
+        for (int r = r0; r < r1; ++r) {
+            const float yc = float(r) + 0.5f + fy;
+            float xs[3];
+            int k = 0;
+            for (int e = 0; e < 3; ++e) {
+                const SDL_FPoint &a = *v[e], &b = *v[(e + 1) % 3];
+                if ((yc >= a.y && yc < b.y) || (yc >= b.y && yc < a.y))
+                    xs[k++] = a.x + (yc - a.y) * (b.x - a.x) / (b.y - a.y) - fx;
+            }
+            if (k < 2) continue;
+            const float xl = std::min(xs[0], xs[1]), xr = std::max(xs[0], xs[1]);
+            const int c0 = std::max(0, int(std::ceil(xl - 0.5f))), c1 = std::min(w, int(std::ceil(xr - 0.5f)));
+            auto* row = reinterpret_cast<Uint32*>(pixels + r * pitch);
+            for (int x = c0; x < c1; ++x) row[x] = fill;
+        }
+    }
+}
+}  // namespace
+
+// A new copy of w x h pixels, `fill` drawing into its locked pixels, then its pieces found and
+// its bytes counted in the budget. False, with nothing kept, when it cannot be made or room
+// cannot be found for it.
+bool Renderer::makeCopy(int w, int h, const std::function<void(Uint8*, int)>& fill, Prepared& out) {
+    const long bytes = long(w) * long(h) * 4;
+    if (!makeRoomFor(bytes)) return false;
+    SDL_Texture* made = SDL_CreateTexture(m_renderer, kPictureFormat, SDL_TEXTUREACCESS_STREAMING, w, h);
+    if (!made) return false;
+    void* pixels = nullptr;
+    int pitch = 0;
+    if (SDL_LockTexture(made, nullptr, &pixels, &pitch) != 0) {
+        SDL_DestroyTexture(made);
+        return false;
+    }
+    fill(static_cast<Uint8*>(pixels), pitch);
+    showingPieces(static_cast<const Uint8*>(pixels), pitch, w, h, out.pieces);
+    SDL_UnlockTexture(made);
+    SDL_SetTextureBlendMode(made, SDL_BLENDMODE_BLEND);
+    out.texture = made;
+    out.serial = nextSerial();
+    out.bytes = bytes;
+    m_preparedBytes += bytes;
+    ++m_preparedMade;
+    return true;
+}
+
 // A shape of one colour (its triangles in m_shapeVerts, output pixels) filled into a picture of
 // the visible part of its bounding rectangle: every pixel whose centre a triangle covers. SDL's
 // software renderer blends each triangle through a temporary picture of its own, so a rounded
@@ -1288,14 +1344,26 @@ bool Renderer::prepareShape(SDL_Color color, int n, SDL_Texture*& outTex, uint64
     }
     CopyBox box;
     if (!copyBoxFor(minX, maxX, minY, maxY, box)) return false;
-    const int ox = box.ox, oy = box.oy, cx0 = box.cx0, cy0 = box.cy0, cw = box.cw, ch = box.ch;
+    PreparedShape* shape = findShape(color, n, box);
+    if (!shape) return false;
+    shape->copy.lastFrame = m_frame;
+    placeCopy(shape->copy, box);
+    outTex = shape->copy.texture;
+    outSerial = shape->copy.serial;
+    return true;
+}
+
+// The copy of the shape in m_shapeVerts within `box`, made when no copy of it is kept: by a hash
+// of its vertices relative to the box's top-left pixel, its colour and the box's piece shown,
+// checked in full. Null when it cannot be made.
+Renderer::PreparedShape* Renderer::findShape(SDL_Color color, int n, const CopyBox& box) {
     thread_local std::vector<float> rel;
     rel.resize(size_t(n) * 2);
     for (int i = 0; i < n; ++i) {
-        rel[size_t(2 * i)] = m_shapeVerts[size_t(i)].position.x - float(ox);
-        rel[size_t(2 * i + 1)] = m_shapeVerts[size_t(i)].position.y - float(oy);
+        rel[size_t(2 * i)] = m_shapeVerts[size_t(i)].position.x - float(box.ox);
+        rel[size_t(2 * i + 1)] = m_shapeVerts[size_t(i)].position.y - float(box.oy);
     }
-    const int cut[4] = {cx0 - ox, cy0 - oy, cw, ch};
+    const int cut[4] = {box.cx0 - box.ox, box.cy0 - box.oy, box.cw, box.ch};
     const uint32_t packed = packColor(color);
     uint64_t h = hashBytes(mixWord(packed, uint64_t(n)), cut, sizeof cut);
     h = hashBytes(h, rel.data(), rel.size() * sizeof(float));
@@ -1304,69 +1372,25 @@ bool Renderer::prepareShape(SDL_Color color, int n, SDL_Texture*& outTex, uint64
         (found->second.color != packed || std::memcmp(found->second.cut, cut, sizeof cut) != 0 ||
          found->second.rel != rel)) {
         // Another shape with the same hash: it keeps its copy while this frame draws from it.
-        if (found->second.copy.lastFrame == m_frame) return false;
+        if (found->second.copy.lastFrame == m_frame) return nullptr;
         if (found->second.copy.texture) SDL_DestroyTexture(found->second.copy.texture);
         m_preparedBytes -= found->second.copy.bytes;
         m_preparedShapes.erase(found);
         found = m_preparedShapes.end();
     }
-    if (found == m_preparedShapes.end()) {
-        const long bytes = long(cw) * long(ch) * 4;
-        if (!makeRoomFor(bytes)) return false;
-        SDL_Texture* made = SDL_CreateTexture(m_renderer, kPictureFormat, SDL_TEXTUREACCESS_STREAMING, cw, ch);
-        if (!made) return false;
-        void* pixels = nullptr;
-        int pitch = 0;
-        if (SDL_LockTexture(made, nullptr, &pixels, &pitch) != 0) {
-            SDL_DestroyTexture(made);
-            return false;
-        }
-        for (int y = 0; y < ch; ++y) std::memset(static_cast<Uint8*>(pixels) + y * pitch, 0, size_t(cw) * 4);
-        // Blue, green, red, alpha in memory, as the pictures.
-        const Uint32 fill = Uint32(color.b) | Uint32(color.g) << 8 | Uint32(color.r) << 16 | Uint32(color.a) << 24;
-        const float fx = float(cx0), fy = float(cy0);
-        for (int t = 0; t + 2 < n; t += 3) {
-            const SDL_FPoint* v[3] = {&m_shapeVerts[size_t(t)].position, &m_shapeVerts[size_t(t + 1)].position,
-                                      &m_shapeVerts[size_t(t + 2)].position};
-            const float ty0 = std::min({v[0]->y, v[1]->y, v[2]->y}) - fy, ty1 = std::max({v[0]->y, v[1]->y, v[2]->y}) - fy;
-            const int r0 = std::max(0, int(std::ceil(ty0 - 0.5f))), r1 = std::min(ch, int(std::ceil(ty1 - 0.5f)));
-            for (int r = r0; r < r1; ++r) {
-                // The row's centre line crosses two of the edges (half-open in y, so a corner on
-                // the line is counted once); the pixels whose centres lie between are covered.
-                const float yc = float(r) + 0.5f + fy;
-                float xs[3];
-                int k = 0;
-                for (int e = 0; e < 3; ++e) {
-                    const SDL_FPoint &a = *v[e], &b = *v[(e + 1) % 3];
-                    if ((yc >= a.y && yc < b.y) || (yc >= b.y && yc < a.y))
-                        xs[k++] = a.x + (yc - a.y) * (b.x - a.x) / (b.y - a.y) - fx;
-                }
-                if (k < 2) continue;
-                const float xl = std::min(xs[0], xs[1]), xr = std::max(xs[0], xs[1]);
-                const int c0 = std::max(0, int(std::ceil(xl - 0.5f))), c1 = std::min(cw, int(std::ceil(xr - 0.5f)));
-                auto* row = reinterpret_cast<Uint32*>(static_cast<Uint8*>(pixels) + r * pitch);
-                for (int x = c0; x < c1; ++x) row[x] = fill;
-            }
-        }
-        PreparedShape ps;
-        showingPieces(static_cast<const Uint8*>(pixels), pitch, cw, ch, ps.copy.pieces);
-        SDL_UnlockTexture(made);
-        SDL_SetTextureBlendMode(made, SDL_BLENDMODE_BLEND);
-        ps.copy.texture = made;
-        ps.copy.serial = nextSerial();
-        ps.copy.bytes = bytes;
-        ps.rel = rel;
-        ps.color = packed;
-        std::memcpy(ps.cut, cut, sizeof cut);
-        found = m_preparedShapes.emplace(h, std::move(ps)).first;
-        m_preparedBytes += bytes;
-        ++m_preparedMade;
-    }
-    found->second.copy.lastFrame = m_frame;
-    placeCopy(found->second.copy, box);
-    outTex = found->second.copy.texture;
-    outSerial = found->second.copy.serial;
-    return true;
+    if (found != m_preparedShapes.end()) return &found->second;
+    PreparedShape ps;
+    // Blue, green, red, alpha in memory, as the pictures.
+    const Uint32 fill = Uint32(color.b) | Uint32(color.g) << 8 | Uint32(color.r) << 16 | Uint32(color.a) << 24;
+    const bool made = makeCopy(box.cw, box.ch, [&](Uint8* pixels, int pitch) {
+        for (int y = 0; y < box.ch; ++y) std::memset(pixels + y * pitch, 0, size_t(box.cw) * 4);
+        fillTriangles(m_shapeVerts.data(), n, fill, box.cx0, box.cy0, box.cw, box.ch, pixels, pitch);
+    }, ps.copy);
+    if (!made) return nullptr;
+    ps.rel = rel;
+    ps.color = packed;
+    std::memcpy(ps.cut, cut, sizeof cut);
+    return &m_preparedShapes.emplace(h, std::move(ps)).first->second;
 }
 
 bool Renderer::makeRoomFor(long bytes) {
@@ -1400,140 +1424,165 @@ bool Renderer::makeRoomFor(long bytes) {
     return true;
 }
 
-// The quad `q` (output pixels, corners in drawing order, one colour) sampled as SDL samples it,
-// the nearest picture pixel to each covered pixel's centre, tinted as SDL tints, into a picture
-// of the visible part of its bounding rectangle; `out` draws that picture unscaled and untinted.
-bool Renderer::prepareQuad(SDL_Texture* drawn, uint64_t serial, const SDL_Vertex q[4], SDL_Texture*& outTex,
-                           uint64_t& outSerial) {
+namespace {
+// How a parallelogram quad maps the picture onto output pixels: its corner and edges (output
+// pixels) and the picture's rectangle under it (picture pixels).
+struct QuadMap {
+    SDL_FPoint p0;
+    float e1x, e1y, e2x, e2y;  // from the first corner to the second and to the fourth
+    float u0, v0, du, dv;
+    int tw, th;
+    bool straight;  // edges along the axes, not mirrored
+};
+
+// Tints bytes (blue, green, red, alpha) as SDL's modulation does it, each channel looked up: four
+// divisions a pixel cost more than all the rest of a turned copy.
+struct Tinter {
+    Uint8 lut[4][256];
+    explicit Tinter(SDL_Color tint) {
+        const unsigned mod[4] = {tint.b, tint.g, tint.r, tint.a};
+        for (int c = 0; c < 4; ++c)
+            for (unsigned v = 0; v < 256; ++v) lut[c][v] = Uint8(v * mod[c] / 255);
+    }
+    void operator()(const Uint8* p, Uint8* o) const {
+        o[0] = lut[0][p[0]];
+        o[1] = lut[1][p[1]];
+        o[2] = lut[2][p[2]];
+        o[3] = lut[3][p[3]];
+    }
+};
+
+// A straight quad covers every pixel of its rectangle: one picture column per output column and
+// one row per output row, found once.
+void sampleStraight(const QuadMap& m, const Uint8* src, int srcPitch, const Tinter* tint, int x0, int y0, int w,
+                    int h, Uint8* dst, int dstPitch) {
+    thread_local std::vector<int> cols;
+    cols.resize(size_t(w));
+    for (int x = 0; x < w; ++x) {
+        const float s = (float(x0 + x) + 0.5f - m.p0.x) / m.e1x;
+        cols[size_t(x)] = std::clamp(int(m.u0 + s * m.du), 0, m.tw - 1) * 4;
+    }
+    for (int y = 0; y < h; ++y) {
+        const float t = (float(y0 + y) + 0.5f - m.p0.y) / m.e2y;
+        const Uint8* from = src + std::clamp(int(m.v0 + t * m.dv), 0, m.th - 1) * srcPitch;
+        Uint8* row = dst + y * dstPitch;
+        if (!tint) {
+            for (int x = 0; x < w; ++x) std::memcpy(row + x * 4, from + cols[size_t(x)], 4);
+        } else {
+            for (int x = 0; x < w; ++x) (*tint)(from + cols[size_t(x)], row + x * 4);
+        }
+    }
+}
+
+// A turned or mirrored quad: each pixel's centre taken back through the inverse of its edges,
+// clear outside them.
+void sampleTurned(const QuadMap& m, const Uint8* src, int srcPitch, const Tinter& tint, int x0, int y0, int w, int h,
+                  Uint8* dst, int dstPitch) {
+    const float det = m.e1x * m.e2y - m.e1y * m.e2x;
+    // (s, t) in [0, 1) across the quad's edges, stepping along a row by constant amounts.
+    const float dsx = m.e2y / det, dtx = -m.e1y / det, dsy = -m.e2x / det, dty = m.e1x / det;
+    for (int y = 0; y < h; ++y) {
+        auto* row = reinterpret_cast<Uint32*>(dst + y * dstPitch);
+        const float dy = float(y0 + y) + 0.5f - m.p0.y, dx0 = float(x0) + 0.5f - m.p0.x;
+        const float sRow = dx0 * dsx + dy * dsy, tRow = dx0 * dtx + dy * dty;
+        for (int x = 0; x < w; ++x) {
+            const float s = sRow + float(x) * dsx, t = tRow + float(x) * dtx;
+            if (!(s >= 0 && s < 1 && t >= 0 && t < 1)) {
+                row[x] = 0;
+                continue;
+            }
+            const int ix = std::clamp(int(m.u0 + s * m.du), 0, m.tw - 1);
+            const int iy = std::clamp(int(m.v0 + t * m.dv), 0, m.th - 1);
+            tint(src + iy * srcPitch + ix * 4, reinterpret_cast<Uint8*>(row + x));
+        }
+    }
+}
+
+// Whether the quad `q` (output pixels) on the picture `drawn` can be drawn from a copy and is
+// worth one, with how it maps the picture: a readable picture, one colour, a parallelogram with
+// the picture's frame laid straight on it (what transforms make), not already copied pixel for
+// pixel (SDL's fastest path).
+bool copyable(SDL_Texture* drawn, const SDL_Vertex q[4], QuadMap& m) {
     Uint32 format = 0;
-    int access = 0, tw = 0, th = 0;
-    if (!drawn || SDL_QueryTexture(drawn, &format, &access, &tw, &th) != 0 ||
-        access != SDL_TEXTUREACCESS_STREAMING || format != kPictureFormat || tw <= 0 || th <= 0)
+    int access = 0;
+    m.tw = m.th = 0;
+    if (!drawn || SDL_QueryTexture(drawn, &format, &access, &m.tw, &m.th) != 0 ||
+        access != SDL_TEXTUREACCESS_STREAMING || format != kPictureFormat || m.tw <= 0 || m.th <= 0)
         return false;
-    const SDL_Color tint = q[0].color;
     for (int i = 1; i < 4; ++i)
-        if (packColor(q[i].color) != packColor(tint)) return false;
+        if (packColor(q[i].color) != packColor(q[0].color)) return false;
     const SDL_FPoint p0 = q[0].position, p1 = q[1].position, p2 = q[2].position, p3 = q[3].position;
     const SDL_FPoint t0 = q[0].tex_coord, t2 = q[2].tex_coord;
-    // Only parallelograms with the picture's frame laid straight on them (what transforms make).
     if (std::fabs(p0.x + p2.x - p1.x - p3.x) > 1e-3f || std::fabs(p0.y + p2.y - p1.y - p3.y) > 1e-3f ||
         q[1].tex_coord.x != t2.x || q[1].tex_coord.y != t0.y || q[3].tex_coord.x != t0.x ||
         q[3].tex_coord.y != t2.y)
         return false;
-    const bool white = packColor(tint) == 0xFFFFFFFFu;
-    const bool straight = p1.y == p0.y && p3.x == p0.x && p2.x == p1.x && p2.y == p3.y && p1.x > p0.x && p3.y > p0.y;
-    if (straight && white && std::fabs((p1.x - p0.x) - (t2.x - t0.x) * float(tw)) < 1e-3f &&
-        std::fabs((p3.y - p0.y) - (t2.y - t0.y) * float(th)) < 1e-3f)
-        return false;  // copied pixel for pixel already: SDL's fastest path
-    const float minX = std::min({p0.x, p1.x, p2.x, p3.x}), maxX = std::max({p0.x, p1.x, p2.x, p3.x});
-    const float minY = std::min({p0.y, p1.y, p2.y, p3.y}), maxY = std::max({p0.y, p1.y, p2.y, p3.y});
+    m.p0 = p0;
+    m.e1x = p1.x - p0.x;
+    m.e1y = p1.y - p0.y;
+    m.e2x = p3.x - p0.x;
+    m.e2y = p3.y - p0.y;
+    m.du = (t2.x - t0.x) * float(m.tw);
+    m.dv = (t2.y - t0.y) * float(m.th);
+    m.u0 = t0.x * float(m.tw);
+    m.v0 = t0.y * float(m.th);
+    m.straight = p1.y == p0.y && p3.x == p0.x && p2.x == p1.x && p2.y == p3.y && p1.x > p0.x && p3.y > p0.y;
+    const bool white = packColor(q[0].color) == 0xFFFFFFFFu;
+    return !(m.straight && white && std::fabs(m.e1x - m.du) < 1e-3f && std::fabs(m.e2y - m.dv) < 1e-3f);
+}
+}  // namespace
+
+// The quad `q` (output pixels, corners in drawing order, one colour) sampled as SDL samples it,
+// the nearest picture pixel to each covered pixel's centre, tinted as SDL tints, into a picture
+// of the visible part of its bounding rectangle, drawn unscaled and untinted.
+bool Renderer::prepareQuad(SDL_Texture* drawn, uint64_t serial, const SDL_Vertex q[4], SDL_Texture*& outTex,
+                           uint64_t& outSerial) {
+    QuadMap m{};
+    if (!copyable(drawn, q, m)) return false;
+    const float minX = std::min({q[0].position.x, q[1].position.x, q[2].position.x, q[3].position.x});
+    const float maxX = std::max({q[0].position.x, q[1].position.x, q[2].position.x, q[3].position.x});
+    const float minY = std::min({q[0].position.y, q[1].position.y, q[2].position.y, q[3].position.y});
+    const float maxY = std::max({q[0].position.y, q[1].position.y, q[2].position.y, q[3].position.y});
     CopyBox box;
     if (!copyBoxFor(minX, maxX, minY, maxY, box)) return false;
-    const int ox = box.ox, oy = box.oy, cx0 = box.cx0, cy0 = box.cy0, cw = box.cw, ch = box.ch;
-
     PreparedKey key;
     std::memset(&key, 0, sizeof key);
     key.tex = drawn;
     key.serial = serial;
-    key.texW = tw;
-    key.texH = th;
-    key.uv[0] = t0.x;
-    key.uv[1] = t0.y;
-    key.uv[2] = t2.x;
-    key.uv[3] = t2.y;
+    key.texW = m.tw;
+    key.texH = m.th;
+    key.uv[0] = q[0].tex_coord.x;
+    key.uv[1] = q[0].tex_coord.y;
+    key.uv[2] = q[2].tex_coord.x;
+    key.uv[3] = q[2].tex_coord.y;
     for (int i = 0; i < 4; ++i) {
-        key.rel[2 * i] = q[i].position.x - float(ox);
-        key.rel[2 * i + 1] = q[i].position.y - float(oy);
+        key.rel[2 * i] = q[i].position.x - float(box.ox);
+        key.rel[2 * i + 1] = q[i].position.y - float(box.oy);
     }
-    key.cut[0] = cx0 - ox;
-    key.cut[1] = cy0 - oy;
-    key.cut[2] = cw;
-    key.cut[3] = ch;
-    key.tint = packColor(tint);
+    key.cut[0] = box.cx0 - box.ox;
+    key.cut[1] = box.cy0 - box.oy;
+    key.cut[2] = box.cw;
+    key.cut[3] = box.ch;
+    key.tint = packColor(q[0].color);
     auto found = m_prepared.find(key);
     if (found == m_prepared.end()) {
-        // Pixels are read from the picture: the turned edges need its inverse mapping.
-        const float e1x = p1.x - p0.x, e1y = p1.y - p0.y, e2x = p3.x - p0.x, e2y = p3.y - p0.y;
-        const float det = e1x * e2y - e1y * e2x;
-        if (std::fabs(det) < 1e-6f) return false;
-        const long bytes = long(cw) * long(ch) * 4;
-        if (!makeRoomFor(bytes)) return false;
-        SDL_Texture* made = SDL_CreateTexture(m_renderer, kPictureFormat, SDL_TEXTUREACCESS_STREAMING, cw, ch);
-        if (!made) return false;
+        if (std::fabs(m.e1x * m.e2y - m.e1y * m.e2x) < 1e-6f) return false;
         void* srcPixels = nullptr;
-        void* dstPixels = nullptr;
-        int srcPitch = 0, dstPitch = 0;
-        if (SDL_LockTexture(drawn, nullptr, &srcPixels, &srcPitch) != 0) {
-            SDL_DestroyTexture(made);
-            return false;
-        }
-        if (SDL_LockTexture(made, nullptr, &dstPixels, &dstPitch) != 0) {
-            SDL_UnlockTexture(drawn);
-            SDL_DestroyTexture(made);
-            return false;
-        }
-        // (s, t) in [0, 1) across the quad's edges, stepping along a row by constant amounts.
-        const float dsx = e2y / det, dtx = -e1y / det, dsy = -e2x / det, dty = e1x / det;
-        const float du = (t2.x - t0.x) * float(tw), dv = (t2.y - t0.y) * float(th);
-        const float u0 = t0.x * float(tw), v0 = t0.y * float(th);
-        // Bytes are blue, green, red, alpha; tinted as SDL's modulation does it, each channel
-        // looked up (four divisions a pixel cost more than all the rest of a turned copy).
-        Uint8 lut[4][256];
-        const unsigned mod[4] = {tint.b, tint.g, tint.r, tint.a};
-        for (int c = 0; c < 4; ++c)
-            for (unsigned v = 0; v < 256; ++v) lut[c][v] = Uint8(v * mod[c] / 255);
-        auto tinted = [&lut](const Uint8* p, Uint8* o) {
-            o[0] = lut[0][p[0]];
-            o[1] = lut[1][p[1]];
-            o[2] = lut[2][p[2]];
-            o[3] = lut[3][p[3]];
-        };
-        if (straight) {
-            // Every pixel of the rectangle is covered: one picture column per output column
-            // and one row per output row, found once.
-            thread_local std::vector<int> cols;
-            cols.resize(size_t(cw));
-            for (int x = 0; x < cw; ++x) {
-                const float s = (float(cx0 + x) + 0.5f - p0.x) / e1x;
-                cols[size_t(x)] = std::clamp(int(u0 + s * du), 0, tw - 1) * 4;
-            }
-            for (int y = 0; y < ch; ++y) {
-                const float t = (float(cy0 + y) + 0.5f - p0.y) / e2y;
-                const Uint8* src = static_cast<const Uint8*>(srcPixels) + std::clamp(int(v0 + t * dv), 0, th - 1) * srcPitch;
-                Uint8* row = static_cast<Uint8*>(dstPixels) + y * dstPitch;
-                if (white) {
-                    for (int x = 0; x < cw; ++x) std::memcpy(row + x * 4, src + cols[size_t(x)], 4);
-                } else {
-                    for (int x = 0; x < cw; ++x) tinted(src + cols[size_t(x)], row + x * 4);
-                }
-            }
-        }
-        for (int y = 0; !straight && y < ch; ++y) {
-            auto* row = reinterpret_cast<Uint32*>(static_cast<Uint8*>(dstPixels) + y * dstPitch);
-            const float dy = float(cy0 + y) + 0.5f - p0.y, dx0 = float(cx0) + 0.5f - p0.x;
-            const float sRow = dx0 * dsx + dy * dsy, tRow = dx0 * dtx + dy * dty;
-            for (int x = 0; x < cw; ++x) {
-                const float s = sRow + float(x) * dsx, t = tRow + float(x) * dtx;
-                if (!(s >= 0 && s < 1 && t >= 0 && t < 1)) {
-                    row[x] = 0;
-                    continue;
-                }
-                const int ix = std::clamp(int(u0 + s * du), 0, tw - 1);
-                const int iy = std::clamp(int(v0 + t * dv), 0, th - 1);
-                tinted(static_cast<const Uint8*>(srcPixels) + iy * srcPitch + ix * 4, reinterpret_cast<Uint8*>(row + x));
-            }
-        }
+        int srcPitch = 0;
+        if (SDL_LockTexture(drawn, nullptr, &srcPixels, &srcPitch) != 0) return false;
+        const Tinter tint(q[0].color);
+        const bool white = key.tint == 0xFFFFFFFFu;
         Prepared pr;
-        showingPieces(static_cast<const Uint8*>(dstPixels), dstPitch, cw, ch, pr.pieces);
-        SDL_UnlockTexture(made);
+        const bool made = makeCopy(box.cw, box.ch, [&](Uint8* dst, int dstPitch) {
+            const auto* src = static_cast<const Uint8*>(srcPixels);
+            if (m.straight)
+                sampleStraight(m, src, srcPitch, white ? nullptr : &tint, box.cx0, box.cy0, box.cw, box.ch, dst, dstPitch);
+            else
+                sampleTurned(m, src, srcPitch, tint, box.cx0, box.cy0, box.cw, box.ch, dst, dstPitch);
+        }, pr);
         SDL_UnlockTexture(drawn);
-        SDL_SetTextureBlendMode(made, SDL_BLENDMODE_BLEND);
-        pr.texture = made;
-        pr.serial = nextSerial();
-        pr.bytes = bytes;
+        if (!made) return false;
         found = m_prepared.emplace(key, std::move(pr)).first;
-        m_preparedBytes += bytes;
-        ++m_preparedMade;
     }
     found->second.lastFrame = m_frame;
     placeCopy(found->second, box);

@@ -228,12 +228,14 @@ private:
         int cut[4] = {};
     };
     bool prepareShape(SDL_Color color, int n, SDL_Texture*& outTex, uint64_t& outSerial);
+    bool makeCopy(int w, int h, const std::function<void(Uint8*, int)>& fill, Prepared& out);
     struct CopyBox {
         int ox, oy;          // the pixel at the copied bounds' top-left
         int cx0, cy0, cw, ch;  // the piece inside the output, in output pixels
     };
     bool copyBoxFor(float minX, float maxX, float minY, float maxY, CopyBox& box) const;
     void placeCopy(const Prepared& copy, const CopyBox& box);
+    PreparedShape* findShape(SDL_Color color, int n, const CopyBox& box);
     bool makeRoomFor(long bytes);
     void dropPrepared(uint64_t unusedSince);
     SDL_Texture* filledTexture(int w, int h, const std::function<bool(SDL_Surface*)>& fill);
