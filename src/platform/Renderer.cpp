@@ -1453,24 +1453,40 @@ struct Tinter {
 };
 
 // A straight quad covers every pixel of its rectangle: one picture column per output column and
-// one row per output row, found once.
+// one row per output row, found once. Untinted, the columns go in runs of neighbours (a picture
+// drawn a little larger or smaller repeats or skips one now and then) and a row that takes the
+// same picture row as the one above is that row again.
 void sampleStraight(const QuadMap& m, const Uint8* src, int srcPitch, const Tinter* tint, int x0, int y0, int w,
                     int h, Uint8* dst, int dstPitch) {
     thread_local std::vector<int> cols;
+    struct Run {
+        int at, from, n;  // output column, picture byte offset, pixels
+    };
+    thread_local std::vector<Run> runs;
     cols.resize(size_t(w));
+    runs.clear();
     for (int x = 0; x < w; ++x) {
         const float s = (float(x0 + x) + 0.5f - m.p0.x) / m.e1x;
         cols[size_t(x)] = std::clamp(int(m.u0 + s * m.du), 0, m.tw - 1) * 4;
+        if (!runs.empty() && cols[size_t(x)] == runs.back().from + runs.back().n * 4)
+            ++runs.back().n;
+        else
+            runs.push_back(Run{x, cols[size_t(x)], 1});
     }
+    int lastRow = -1;
     for (int y = 0; y < h; ++y) {
         const float t = (float(y0 + y) + 0.5f - m.p0.y) / m.e2y;
-        const Uint8* from = src + std::clamp(int(m.v0 + t * m.dv), 0, m.th - 1) * srcPitch;
+        const int at = std::clamp(int(m.v0 + t * m.dv), 0, m.th - 1);
+        const Uint8* from = src + at * srcPitch;
         Uint8* row = dst + y * dstPitch;
-        if (!tint) {
-            for (int x = 0; x < w; ++x) std::memcpy(row + x * 4, from + cols[size_t(x)], 4);
+        if (at == lastRow) {
+            std::memcpy(row, row - dstPitch, size_t(w) * 4);
+        } else if (!tint) {
+            for (const Run& r : runs) std::memcpy(row + r.at * 4, from + r.from, size_t(r.n) * 4);
         } else {
             for (int x = 0; x < w; ++x) (*tint)(from + cols[size_t(x)], row + x * 4);
         }
+        lastRow = at;
     }
 }
 
