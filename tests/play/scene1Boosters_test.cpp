@@ -207,7 +207,8 @@ TEST_F(BoostersTest, AddCandyPopupSitsAboveTheHeaderAndLeavesWithTheScene) {
     s->onBackButtonClick();
     env.fine(1000);
     ASSERT_EQ(LevelEndProbe::entered, 1);
-    EXPECT_TRUE(popup.expired() || !popup.lock()->parent());
+    const auto left = popup.lock();
+    EXPECT_TRUE(!left || !left->parent());
 }
 
 TEST_F(BoostersTest, BuyingAddCandyOpensThePopupAndTheCloseButtonSpendsNothing) {
