@@ -51,7 +51,7 @@ install(FILES ${gd_man} DESTINATION ${CMAKE_INSTALL_MANDIR}/man6 COMPONENT game)
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/LICENSES/ DESTINATION ${CMAKE_INSTALL_DOCDIR}/licenses COMPONENT game)
 
 # A Debian package from the same rules; its dependencies come from what the binary links,
-# and libcurl.
+# and the libraries it opens.
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME glimmerdew)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
@@ -66,14 +66,20 @@ Eight packs of thirty levels, coins and ranks, lives that regrow, and a room
 to decorate with toys bought in play. Plays by mouse or touch.")
 set(CPACK_DEBIAN_PACKAGE_SECTION games)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# Opened at the first web request rather than linked, so the binary does not name it: the
-# package holding the library the game opens (CMakeLists.txt, GD_CURL_SONAME).
-set(gd_curl_package libcurl4)
-execute_process(COMMAND dpkg-query -S "*/${GD_CURL_SONAME}" OUTPUT_VARIABLE gd_curl_owner ERROR_QUIET)
-if(gd_curl_owner MATCHES "^([^:, ]+)")
-  set(gd_curl_package ${CMAKE_MATCH_1})
-endif()
-set(CPACK_DEBIAN_PACKAGE_DEPENDS ${gd_curl_package})
+# libcurl and SDL_mixer are opened when first needed rather than linked, so the binary does not
+# name them: the package depends on the packages holding the libraries the game opens
+# (CMakeLists.txt, GD_CURL_SONAME and GD_MIXER_SONAME).
+function(gd_owner_package out soname fallback)
+  set(package ${fallback})
+  execute_process(COMMAND dpkg-query -S "*/${soname}" OUTPUT_VARIABLE owner ERROR_QUIET)
+  if(owner MATCHES "^([^:, ]+)")
+    set(package ${CMAKE_MATCH_1})
+  endif()
+  set(${out} ${package} PARENT_SCOPE)
+endfunction()
+gd_owner_package(gd_curl_package ${GD_CURL_SONAME} libcurl4)
+gd_owner_package(gd_mixer_package ${GD_MIXER_SONAME} libsdl2-mixer-2.0-0)
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "${gd_curl_package}, ${gd_mixer_package}")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_INSTALL_CMAKE_PROJECTS "${CMAKE_BINARY_DIR};${PROJECT_NAME};game;/")

@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 #include <SDL_mixer.h>
+#include <dlfcn.h>
 
 #include <algorithm>
 #include <atomic>
@@ -11,7 +12,9 @@
 #include <iterator>
 #include <mutex>
 #include <set>
+#include <type_traits>
 
+#include "MixerLibrary.h"
 #include "platform/Runtime.h"
 
 namespace pf {
@@ -208,6 +211,99 @@ private:
     std::vector<Ch> m_ch;
 };
 
+// SDL_mixer is opened when the first sound needs the device, not linked: with the decoders and
+// synthesisers beneath it (fluidsynth and glib, sndfile, jack, mpg123, opus...) it is some
+// fifteen libraries whose loading and constructors cost about a tenth of the time to the first
+// frame, which plays no sound, and the headless mode never needs them.
+struct MixerApi {
+    int (*init)(int);
+    void (*quit)();
+    int (*openAudio)(int, Uint16, int, int);
+    void (*closeAudio)();
+    int (*allocateChannels)(int);
+    int (*querySpec)(int*, Uint16*, int*);
+    void (*channelFinished)(void (SDLCALL*)(int));
+    void (*hookMusicFinished)(void (SDLCALL*)());
+    Mix_Chunk* (*loadWavRw)(SDL_RWops*, int);
+    void (*freeChunk)(Mix_Chunk*);
+    Mix_Music* (*loadMus)(const char*);
+    void (*freeMusic)(Mix_Music*);
+    double (*musicDuration)(Mix_Music*);
+    int (*fadeInMusic)(Mix_Music*, int, int);
+    int (*fadeInChannelTimed)(int, Mix_Chunk*, int, int, int);
+    int (*playChannelTimed)(int, Mix_Chunk*, int, int);
+    int (*haltChannel)(int);
+    int (*haltMusic)();
+    void (*pause)(int);
+    void (*resume)(int);
+    void (*pauseMusic)();
+    void (*resumeMusic)();
+    int (*playing)(int);
+    int (*paused)(int);
+    int (*playingMusic)();
+    int (*pausedMusic)();
+    int (*volume)(int, int);
+    int (*masterVolume)(int);
+    int (*volumeMusic)(int);
+};
+
+std::string& mixerLibrary() {
+    static auto* const name = new std::string(GD_MIXER_SONAME);
+    return *name;
+}
+
+// Null when the library cannot be opened or lacks a function: the game then plays silently, as
+// on a machine without a sound device. Each library is opened once for the process and kept.
+const MixerApi* openMixer() {
+    // Never destroyed: the sound service a static owns closes the mixer at exit, after any table here.
+    static auto* const opened = new std::map<std::string, std::unique_ptr<MixerApi>>;  // null: not opened
+    auto [it, fresh] = opened->try_emplace(mixerLibrary());
+    if (!fresh) return it->second.get();
+    void* lib = dlopen(it->first.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!lib) return nullptr;
+    auto a = std::make_unique<MixerApi>();
+    bool found = true;
+    auto bind = [&](auto& fn, const char* name) {
+        fn = reinterpret_cast<std::remove_reference_t<decltype(fn)>>(dlsym(lib, name));
+        found = found && fn;
+    };
+    bind(a->init, "Mix_Init");
+    bind(a->quit, "Mix_Quit");
+    bind(a->openAudio, "Mix_OpenAudio");
+    bind(a->closeAudio, "Mix_CloseAudio");
+    bind(a->allocateChannels, "Mix_AllocateChannels");
+    bind(a->querySpec, "Mix_QuerySpec");
+    bind(a->channelFinished, "Mix_ChannelFinished");
+    bind(a->hookMusicFinished, "Mix_HookMusicFinished");
+    bind(a->loadWavRw, "Mix_LoadWAV_RW");
+    bind(a->freeChunk, "Mix_FreeChunk");
+    bind(a->loadMus, "Mix_LoadMUS");
+    bind(a->freeMusic, "Mix_FreeMusic");
+    bind(a->musicDuration, "Mix_MusicDuration");
+    bind(a->fadeInMusic, "Mix_FadeInMusic");
+    bind(a->fadeInChannelTimed, "Mix_FadeInChannelTimed");
+    bind(a->playChannelTimed, "Mix_PlayChannelTimed");
+    bind(a->haltChannel, "Mix_HaltChannel");
+    bind(a->haltMusic, "Mix_HaltMusic");
+    bind(a->pause, "Mix_Pause");
+    bind(a->resume, "Mix_Resume");
+    bind(a->pauseMusic, "Mix_PauseMusic");
+    bind(a->resumeMusic, "Mix_ResumeMusic");
+    bind(a->playing, "Mix_Playing");
+    bind(a->paused, "Mix_Paused");
+    bind(a->playingMusic, "Mix_PlayingMusic");
+    bind(a->pausedMusic, "Mix_PausedMusic");
+    bind(a->volume, "Mix_Volume");
+    bind(a->masterVolume, "Mix_MasterVolume");
+    bind(a->volumeMusic, "Mix_VolumeMusic");
+    if (!found) {
+        dlclose(lib);
+        return nullptr;
+    }
+    it->second = std::move(a);
+    return it->second.get();
+}
+
 // SDL_mixer's finished-callbacks have no user pointer; the one open mixer backend routes them here.
 std::mutex g_mixerMutex;
 FinishFn* g_mixerFinish = nullptr;
@@ -226,69 +322,72 @@ void SDLCALL mixerMusicFinished() {
 // Open tracks, freed when the mixer closes; a handle let go after that frees nothing.
 std::set<Mix_Music*> g_openMusic;
 
-std::shared_ptr<void> musicHandle(Mix_Music* m) {
+std::shared_ptr<void> musicHandle(const MixerApi* mix, Mix_Music* m) {
     g_openMusic.insert(m);
-    return std::shared_ptr<void>(m, [](void* p) {
+    return std::shared_ptr<void>(m, [mix](void* p) {
         auto* music = static_cast<Mix_Music*>(p);
-        if (g_openMusic.erase(music)) Mix_FreeMusic(music);
+        if (g_openMusic.erase(music)) mix->freeMusic(music);
     });
 }
 
 class MixerBackend final : public AudioBackend {
 public:
     static std::unique_ptr<MixerBackend> open(int channels) {
+        const MixerApi* mix = openMixer();
+        if (!mix) return nullptr;
         if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return nullptr;
-        Mix_Init(MIX_INIT_MP3);
-        if (Mix_OpenAudio(44100, AUDIO_S16SYS, 2, 1024) != 0) {
-            Mix_Quit();
+        mix->init(MIX_INIT_MP3);
+        if (mix->openAudio(44100, AUDIO_S16SYS, 2, 1024) != 0) {
+            mix->quit();
             SDL_QuitSubSystem(SDL_INIT_AUDIO);
             return nullptr;
         }
-        auto b = std::unique_ptr<MixerBackend>(new MixerBackend());
-        Mix_AllocateChannels(channels);
+        auto b = std::unique_ptr<MixerBackend>(new MixerBackend(mix));
+        mix->allocateChannels(channels);
         b->m_volumes.assign(size_t(channels) + 1, 1.f);
-        Mix_QuerySpec(&b->m_freq, &b->m_format, &b->m_outChannels);
+        mix->querySpec(&b->m_freq, &b->m_format, &b->m_outChannels);
         {
             std::lock_guard<std::mutex> lock(g_mixerMutex);
             g_mixerFinish = &b->onFinish;
         }
-        Mix_ChannelFinished(mixerChannelFinished);
-        Mix_HookMusicFinished(mixerMusicFinished);
+        mix->channelFinished(mixerChannelFinished);
+        mix->hookMusicFinished(mixerMusicFinished);
         return b;
     }
     ~MixerBackend() override {
-        Mix_ChannelFinished(nullptr);
-        Mix_HookMusicFinished(nullptr);
+        m_mix->channelFinished(nullptr);
+        m_mix->hookMusicFinished(nullptr);
         {
             std::lock_guard<std::mutex> lock(g_mixerMutex);
             g_mixerFinish = nullptr;
             g_musicChannel = 0;
         }
-        Mix_HaltChannel(-1);
-        Mix_HaltMusic();
-        for (Mix_Music* m : g_openMusic) Mix_FreeMusic(m);
+        m_mix->haltChannel(-1);
+        m_mix->haltMusic();
+        for (Mix_Music* m : g_openMusic) m_mix->freeMusic(m);
         g_openMusic.clear();
-        Mix_CloseAudio();
-        Mix_Quit();
+        m_mix->closeAudio();
+        m_mix->quit();
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
     }
     bool decode(const std::string& path, std::shared_ptr<void>& data, double& durationMs) override {
-        Mix_Chunk* chunk = Mix_LoadWAV(path.c_str());
+        SDL_RWops* file = SDL_RWFromFile(path.c_str(), "rb");
+        Mix_Chunk* chunk = file ? m_mix->loadWavRw(file, 1) : nullptr;
         if (!chunk) return false;
         const int frameBytes = (SDL_AUDIO_BITSIZE(m_format) / 8) * m_outChannels;
         durationMs = frameBytes > 0 && m_freq > 0 ? double(chunk->alen) / frameBytes * 1000.0 / m_freq : 0;
-        data = std::shared_ptr<void>(chunk, [](void* c) { Mix_FreeChunk(static_cast<Mix_Chunk*>(c)); });
+        data = std::shared_ptr<void>(chunk, [mix = m_mix](void* c) { mix->freeChunk(static_cast<Mix_Chunk*>(c)); });
         return true;
     }
     // A track decoded whole would hold about 10 MB a minute; streamed, only the decoder's
     // buffers stay. The mixer has one music voice, so one stream sounds at a time, on the
     // channel that started it.
     bool openStream(const std::string& path, std::shared_ptr<void>& data, double& durationMs) override {
-        Mix_Music* m = Mix_LoadMUS(path.c_str());
+        Mix_Music* m = m_mix->loadMus(path.c_str());
         if (!m) return false;
-        durationMs = std::max(0.0, Mix_MusicDuration(m) * 1000.0);
+        durationMs = std::max(0.0, m_mix->musicDuration(m) * 1000.0);
         if (durationMs <= 0) durationMs = Audio::fileDurationMs(path);
-        data = musicHandle(m);
+        data = musicHandle(m_mix, m);
         return true;
     }
     int streamChannel() const override { return m_music; }
@@ -299,50 +398,50 @@ public:
             if (m_music) halt(m_music);
             setMusicChannel(c);
             applyMusicVolume();
-            if (Mix_FadeInMusic(music, 0, fadeMs > 0 ? int(fadeMs) : 0) != 0) setMusicChannel(0);
+            if (m_mix->fadeInMusic(music, 0, fadeMs > 0 ? int(fadeMs) : 0) != 0) setMusicChannel(0);
             return;
         }
         auto* chunk = static_cast<Mix_Chunk*>(s.data.get());
         if (!chunk) return;
         if (c == m_music) halt(c);
-        if (fadeMs > 0) Mix_FadeInChannel(c - 1, chunk, 0, int(fadeMs));
-        else Mix_PlayChannel(c - 1, chunk, 0);
+        if (fadeMs > 0) m_mix->fadeInChannelTimed(c - 1, chunk, 0, int(fadeMs), -1);
+        else m_mix->playChannelTimed(c - 1, chunk, 0, -1);
     }
     void halt(int c) override {
         if (c == m_music) {
-            Mix_HaltMusic();
+            m_mix->haltMusic();
             setMusicChannel(0);
         }
-        Mix_HaltChannel(c - 1);
+        m_mix->haltChannel(c - 1);
     }
     void pause(int c, double) override {
-        if (c == m_music) Mix_PauseMusic();
-        else Mix_Pause(c - 1);
+        if (c == m_music) m_mix->pauseMusic();
+        else m_mix->pause(c - 1);
     }
     void resume(int c, double) override {
-        if (c == m_music) Mix_ResumeMusic();
-        else Mix_Resume(c - 1);
+        if (c == m_music) m_mix->resumeMusic();
+        else m_mix->resume(c - 1);
     }
     bool busy(int c) const override {
-        return (c == m_music && Mix_PlayingMusic()) || Mix_Playing(c - 1) != 0;
+        return (c == m_music && m_mix->playingMusic()) || m_mix->playing(c - 1) != 0;
     }
     bool paused(int c) const override {
-        if (c == m_music && Mix_PlayingMusic()) return Mix_PausedMusic() != 0;
-        return Mix_Playing(c - 1) && Mix_Paused(c - 1);
+        if (c == m_music && m_mix->playingMusic()) return m_mix->pausedMusic() != 0;
+        return m_mix->playing(c - 1) && m_mix->paused(c - 1);
     }
     void setVolume(int c, float v) override {
         if (c >= 1 && c < int(m_volumes.size())) m_volumes[size_t(c)] = v;
-        Mix_Volume(c - 1, int(std::lround(v * MIX_MAX_VOLUME)));
+        m_mix->volume(c - 1, int(std::lround(v * MIX_MAX_VOLUME)));
         if (c == m_music) applyMusicVolume();
     }
     void setMaster(float v) override {
         m_master = v;
-        Mix_MasterVolume(int(std::lround(v * MIX_MAX_VOLUME)));
+        m_mix->masterVolume(int(std::lround(v * MIX_MAX_VOLUME)));
         applyMusicVolume();
     }
 
 private:
-    MixerBackend() = default;
+    explicit MixerBackend(const MixerApi* mix) : m_mix(mix) {}
     void setMusicChannel(int c) {
         std::lock_guard<std::mutex> lock(g_mixerMutex);
         m_music = c;
@@ -353,8 +452,9 @@ private:
     void applyMusicVolume() {
         if (!m_music) return;
         const float v = m_music < int(m_volumes.size()) ? m_volumes[size_t(m_music)] : 1.f;
-        Mix_VolumeMusic(int(std::lround(v * m_master * MIX_MAX_VOLUME)));
+        m_mix->volumeMusic(int(std::lround(v * m_master * MIX_MAX_VOLUME)));
     }
+    const MixerApi* m_mix;
     int m_music = 0;
     float m_master = 1;
     std::vector<float> m_volumes;
@@ -363,6 +463,10 @@ private:
 };
 
 }  // namespace
+
+void Audio::setMixerLibrary(std::string soname) { mixerLibrary() = std::move(soname); }
+
+bool Audio::mixerLibraryOpens() { return openMixer() != nullptr; }
 
 // Generations per channel, read by the mixer thread when a channel finishes, so that an
 // event about a sound that was since stopped or replaced is recognised as stale.

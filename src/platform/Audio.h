@@ -106,6 +106,11 @@ public:
 
     // Ms of a sound file's real length (WAV header, MP3 frames); 0 when unknown.
     static double fileDurationMs(const std::string& path);
+    // The SDL_mixer library the next sound device opens through (tests name a missing one); by
+    // default the one the game was built against.
+    static void setMixerLibrary(std::string soname);
+    // Whether that library opens and has every function the game calls.
+    static bool mixerLibraryOpens();
 
 private:
     struct Channel {

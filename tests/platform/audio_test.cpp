@@ -9,6 +9,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "MixerLibrary.h"
 #include "platform/Runtime.h"
 
 namespace {
@@ -286,6 +287,39 @@ TEST(AudioMixer, StreamsPlayOnTheMusicVoiceUnderTheirChannel) {
     EXPECT_TRUE(audio.isPlaying(4));
     rt.advance(50);
     EXPECT_EQ(completions, 0);
+    fs::remove_all(dir);
+}
+
+// The mixer is opened by name when the first sound needs it: a wrong name or a function the
+// library lacks would leave the game silent with no error, so it is checked here, device or not.
+TEST(AudioMixer, TheMixerLibraryTheGameWasBuiltAgainstOpensWithEveryFunction) {
+    EXPECT_TRUE(pf::Audio::mixerLibraryOpens()) << GD_MIXER_SONAME;
+}
+
+// Without the mixer library the game goes on silently, keeping every sound's time on the clock,
+// as on a machine with no sound device.
+TEST(AudioMixer, WithoutTheMixerLibraryTheGamePlaysSilentlyOnTime) {
+    const fs::path dir = fs::temp_directory_path() / ("gd_audio_nomix_" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    writeWav(dir / "tone.wav", 750, 22050);
+    pf::RuntimeDef def;
+    def.resourceDir = dir.string();
+    pf::Runtime rt(def);
+    pf::Audio::setMixerLibrary("libSDL2_mixer-that-is-not-installed.so.0");
+    pf::Audio audio(rt, {.headless = false});
+    EXPECT_TRUE(audio.isHeadless());
+    EXPECT_FALSE(pf::Audio::mixerLibraryOpens());
+    pf::Audio::setMixerLibrary(GD_MIXER_SONAME);
+    auto s = audio.loadSound("tone.wav");
+    ASSERT_TRUE(s);
+    EXPECT_NEAR(s->durationMs, 750, 2);
+    int completions = 0;
+    EXPECT_EQ(audio.play(s, on(3, 0, [&](int) { ++completions; })), 3);
+    rt.advance(700);
+    EXPECT_TRUE(audio.isPlaying(3));
+    rt.advance(100);
+    EXPECT_FALSE(audio.isBusy(3));
+    EXPECT_EQ(completions, 1);
     fs::remove_all(dir);
 }
 

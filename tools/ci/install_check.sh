@@ -41,17 +41,20 @@ if problems:
     sys.exit("install_check: copyright: " + "; ".join(problems))
 PY
 
-# libcurl is opened at run time, not linked, so the package's dependencies cannot come from the
-# binary: the package must name the package holding the very library the game opens.
-soname=$(sed -n 's/^#define GD_CURL_SONAME "\(.*\)"$/\1/p' "$build/generated/CurlLibrary.h")
-[ -n "$soname" ] || { echo "install_check: no libcurl name in $build/generated/CurlLibrary.h" >&2; exit 1; }
-grep -qaF "$soname" "$prefix/bin/glimmerdew" ||
-  { echo "install_check: the game does not open $soname" >&2; exit 1; }
-owner=$(dpkg-query -S "*/$soname" | head -n 1 | cut -d: -f1)
+# libcurl and SDL_mixer are opened at run time, not linked, so the package's dependencies cannot
+# come from the binary: the package must name the packages holding the very libraries the game opens.
 (cd "$scratch" && cpack --config "$build/CPackConfig.cmake" -B "$scratch/deb" >/dev/null)
 depends=$(dpkg-deb -f "$scratch"/deb/*.deb Depends)
-echo "$depends" | tr ',' '\n' | sed 's/^ *//; s/[ (].*//' | grep -qx "$owner" ||
-  { echo "install_check: the package depends on '$depends', not on $owner (which holds $soname)" >&2; exit 1; }
+for opened in CURL:CurlLibrary MIXER:MixerLibrary; do
+  header="$build/generated/${opened#*:}.h"
+  soname=$(sed -n "s/^#define GD_${opened%%:*}_SONAME \"\(.*\)\"$/\1/p" "$header")
+  [ -n "$soname" ] || { echo "install_check: no library name in $header" >&2; exit 1; }
+  grep -qaF "$soname" "$prefix/bin/glimmerdew" ||
+    { echo "install_check: the game does not open $soname" >&2; exit 1; }
+  owner=$(dpkg-query -S "*/$soname" | head -n 1 | cut -d: -f1)
+  echo "$depends" | tr ',' '\n' | sed 's/^ *//; s/[ (].*//' | grep -qx "$owner" ||
+    { echo "install_check: the package depends on '$depends', not on $owner (which holds $soname)" >&2; exit 1; }
+done
 
 # The build tree is moved out of sight so only the installed copy can be what answers.
 mkdir "$scratch/elsewhere"
