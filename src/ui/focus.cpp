@@ -263,7 +263,10 @@ void drawGlow(pf::Runtime& rt) {
         shape->strokeWidth = kGlowEdgeWidth;
         s.glow = glow;
     }
-    const pf::Bounds b = target->contentBounds();
+    // In whole units: following a pulsing title to a fraction of a pixel would re-make and
+    // repaint the glow every frame for a change nobody sees.
+    const pf::Bounds raw = target->contentBounds();
+    const pf::Bounds b{std::round(raw.xMin), std::round(raw.yMin), std::round(raw.xMax), std::round(raw.yMax)};
     const pf::Vec2 c = centreOf(b);
     const float w = b.width() + 2 * kGlowPad, h = b.height() + 2 * kGlowPad;
     if (glow->x != c.x) glow->x = c.x;

@@ -342,6 +342,27 @@ TEST_F(FocusRing, WhatIsNoButtonGlowsUnderThePointerUnlessItIsAWholePage) {
     EXPECT_EQ(ui::hoverGlow(), nullptr) << "gone with its object";
 }
 
+// The glow follows a pulsing object in whole units: a fifth of a unit leaves it as it is, a few
+// units move its edge, and it still goes round the object.
+TEST_F(FocusRing, TheGlowFollowsAPulseInWholeUnits) {
+    auto row = pf::newRect(300, 200, 400, 60, &env.rt->stage());
+    row->setTouchListener([](const pf::TouchEvent&) { return true; });
+    ui::makeFocusable(row);
+    env.rt->injectPointer(300, 200);
+    pf::GroupPtr glow = ui::hoverGlow();
+    ASSERT_NE(glow, nullptr);
+    const auto* shape = static_cast<const pf::Shape*>(glow->children().front().get());
+    const float w0 = shape->width();
+    row->xScale = 1.0005f;
+    env.rt->advance(16);
+    EXPECT_EQ(shape->width(), w0) << "a fifth of a unit wider";
+    row->xScale = 1.02f;
+    env.rt->advance(16);
+    EXPECT_EQ(shape->width(), w0 + 8) << "four units each side";
+    const pf::Bounds g = glow->contentBounds(), o = row->contentBounds();
+    EXPECT_TRUE(g.xMin < o.xMin && g.xMax > o.xMax && g.yMin < o.yMin && g.yMax > o.yMax);
+}
+
 TEST_F(FocusRing, AnIconButtonShowsItsTooltipAfterARest) {
     auto back = ui::newImageButton("back", [] {});
     back->x = 200;
