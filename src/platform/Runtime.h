@@ -277,6 +277,11 @@ private:
     void pumpEvents();
     void takeQuitRequest();
     void handleSdlEvent(const SDL_Event& ev);
+    void handleWindowEvent(int event);
+    void handleMouseEvent(const SDL_Event& ev);
+    void handleFingerEvent(const SDL_Event& ev);
+    void handleKeyEvent(const SDL_Event& ev);
+    Vec2 windowToContent(float wx, float wy) const;
     bool ensureRenderer();
     std::shared_ptr<Texture> loadSheetTexture(const std::string& file);
     void reloadSheetTextures();

@@ -63,139 +63,147 @@ void Runtime::pumpEvents() {
 }
 
 void Runtime::handleSdlEvent(const SDL_Event& ev) {
-    auto toContent = [&](float wx, float wy) {
-        return m_renderer ? m_renderer->windowToContent(wx, wy) : Vec2{wx, wy};
-    };
     switch (ev.type) {
-    case SDL_QUIT:
-        quit(m_status);
-        break;
-    case SDL_WINDOWEVENT:
-        switch (ev.window.event) {
-        case SDL_WINDOWEVENT_FOCUS_LOST:
-            if (m_focused) injectSystem(SystemEvent::FocusLost);
-            break;
-        case SDL_WINDOWEVENT_FOCUS_GAINED:
-            if (!m_focused) injectSystem(SystemEvent::FocusGained);
-            break;
-        case SDL_WINDOWEVENT_MINIMIZED:
-        case SDL_WINDOWEVENT_HIDDEN:
-            if (!m_suspended) injectSystem(SystemEvent::Suspend);
-            break;
-        case SDL_WINDOWEVENT_RESTORED:
-        case SDL_WINDOWEVENT_SHOWN:
-            if (m_suspended) injectSystem(SystemEvent::Resume);
-            break;
-        case SDL_WINDOWEVENT_LEAVE:
-            if (m_pointer) injectPointer(m_pointer->x, m_pointer->y, false);
-            break;
-        case SDL_WINDOWEVENT_EXPOSED:
-            // What another window left on this one is painted over in full. Frozen frames are
-            // not stepped, so that happens here.
-            if (m_renderer) m_renderer->invalidate();
-            m_frameRequested = true;
-            if (isFrozen()) repaint();
-            break;
-        case SDL_WINDOWEVENT_SIZE_CHANGED:
-            // A new size or a fullscreen switch moves the letterbox: the old frame, drawn for the
-            // old size, must not stay up until something in the game changes.
-            noteWindowPlace();
-            if (m_renderer) {
-                m_renderer->setView(m_metrics);
-                matchSheetsToScale();
-            }
-            repaint();
-            break;
-        case SDL_WINDOWEVENT_MOVED:
-            noteWindowPlace();
-            break;
-        default: break;
-        }
-        break;
+    case SDL_QUIT: quit(m_status); break;
+    case SDL_WINDOWEVENT: handleWindowEvent(ev.window.event); break;
     case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEMOTION:
+    case SDL_MOUSEBUTTONUP:
+    case SDL_MOUSEWHEEL: handleMouseEvent(ev); break;
+    case SDL_FINGERDOWN:
+    case SDL_FINGERMOTION:
+    case SDL_FINGERUP: handleFingerEvent(ev); break;
+    case SDL_KEYDOWN:
+    case SDL_KEYUP: handleKeyEvent(ev); break;
+    default: break;
+    }
+}
+
+Vec2 Runtime::windowToContent(float wx, float wy) const {
+    return m_renderer ? m_renderer->windowToContent(wx, wy) : Vec2{wx, wy};
+}
+
+void Runtime::handleWindowEvent(int event) {
+    switch (event) {
+    case SDL_WINDOWEVENT_FOCUS_LOST:
+        if (m_focused) injectSystem(SystemEvent::FocusLost);
+        break;
+    case SDL_WINDOWEVENT_FOCUS_GAINED:
+        if (!m_focused) injectSystem(SystemEvent::FocusGained);
+        break;
+    case SDL_WINDOWEVENT_MINIMIZED:
+    case SDL_WINDOWEVENT_HIDDEN:
+        if (!m_suspended) injectSystem(SystemEvent::Suspend);
+        break;
+    case SDL_WINDOWEVENT_RESTORED:
+    case SDL_WINDOWEVENT_SHOWN:
+        if (m_suspended) injectSystem(SystemEvent::Resume);
+        break;
+    case SDL_WINDOWEVENT_LEAVE:
+        if (m_pointer) injectPointer(m_pointer->x, m_pointer->y, false);
+        break;
+    case SDL_WINDOWEVENT_EXPOSED:
+        // What another window left on this one is painted over in full. Frozen frames are
+        // not stepped, so that happens here.
+        if (m_renderer) m_renderer->invalidate();
+        m_frameRequested = true;
+        if (isFrozen()) repaint();
+        break;
+    case SDL_WINDOWEVENT_SIZE_CHANGED:
+        // A new size or a fullscreen switch moves the letterbox: the old frame, drawn for the
+        // old size, must not stay up until something in the game changes.
+        noteWindowPlace();
+        if (m_renderer) {
+            m_renderer->setView(m_metrics);
+            matchSheetsToScale();
+        }
+        repaint();
+        break;
+    case SDL_WINDOWEVENT_MOVED: noteWindowPlace(); break;
+    default: break;
+    }
+}
+
+// The left button is the mouse's touch; touch screens' emulated mouse events are left to the
+// finger events they copy.
+void Runtime::handleMouseEvent(const SDL_Event& ev) {
+    switch (ev.type) {
+    case SDL_MOUSEBUTTONDOWN: {
         if (ev.button.which == SDL_TOUCH_MOUSEID || ev.button.button != SDL_BUTTON_LEFT) break;
         m_mouseDown = true;
-        {
-            const Vec2 p = toContent(float(ev.button.x), float(ev.button.y));
-            injectTouch(TouchPhase::Began, p.x, p.y, 0);
-        }
+        const Vec2 p = windowToContent(float(ev.button.x), float(ev.button.y));
+        injectTouch(TouchPhase::Began, p.x, p.y, 0);
         break;
-    case SDL_MOUSEMOTION:
+    }
+    case SDL_MOUSEMOTION: {
         if (ev.motion.which == SDL_TOUCH_MOUSEID) break;
-        if (!m_mouseDown) {
-            const Vec2 p = toContent(float(ev.motion.x), float(ev.motion.y));
-            injectPointer(p.x, p.y);
-            break;
-        }
-        {
-            const Vec2 p = toContent(float(ev.motion.x), float(ev.motion.y));
+        const Vec2 p = windowToContent(float(ev.motion.x), float(ev.motion.y));
+        if (m_mouseDown)
             injectTouch(TouchPhase::Moved, p.x, p.y, 0);
-        }
+        else
+            injectPointer(p.x, p.y);
         break;
-    case SDL_MOUSEBUTTONUP:
+    }
+    case SDL_MOUSEBUTTONUP: {
         if (ev.button.which == SDL_TOUCH_MOUSEID || ev.button.button != SDL_BUTTON_LEFT || !m_mouseDown) break;
         m_mouseDown = false;
-        {
-            const Vec2 p = toContent(float(ev.button.x), float(ev.button.y));
-            injectTouch(TouchPhase::Ended, p.x, p.y, 0);
-            // The pointer rests where the button came up: what lies there is hovered now.
-            injectPointer(p.x, p.y);
-        }
+        const Vec2 p = windowToContent(float(ev.button.x), float(ev.button.y));
+        injectTouch(TouchPhase::Ended, p.x, p.y, 0);
+        // The pointer rests where the button came up: what lies there is hovered now.
+        injectPointer(p.x, p.y);
         break;
+    }
     case SDL_MOUSEWHEEL: {
         if (ev.wheel.which == SDL_TOUCH_MOUSEID) break;
         int mx = 0, my = 0;
         SDL_GetMouseState(&mx, &my);
-        const Vec2 p = toContent(float(mx), float(my));
+        const Vec2 p = windowToContent(float(mx), float(my));
         const float dy = float(ev.wheel.y) * (ev.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -1.f : 1.f);
         if (dy != 0) injectWheel(p.x, p.y, dy);
         break;
     }
-    case SDL_FINGERDOWN:
-    case SDL_FINGERMOTION:
-    case SDL_FINGERUP: {
-        int ww = m_def.windowW, wh = m_def.windowH;
-        if (m_renderer && m_renderer->window()) SDL_GetWindowSize(m_renderer->window(), &ww, &wh);
-        const Vec2 p = toContent(ev.tfinger.x * float(ww), ev.tfinger.y * float(wh));
-        const TouchPhase ph = ev.type == SDL_FINGERDOWN   ? TouchPhase::Began
-                              : ev.type == SDL_FINGERUP ? TouchPhase::Ended
-                                                        : TouchPhase::Moved;
-        // Finger ids start above the mouse's 0.
-        injectTouch(ph, p.x, p.y, int64_t(ev.tfinger.fingerId) + 1);
-        break;
-    }
-    case SDL_KEYDOWN:
-    case SDL_KEYUP: {
-        const bool down = ev.type == SDL_KEYDOWN;
-        const bool alt = (ev.key.keysym.mod & KMOD_ALT) != 0;
-        const bool shift = (ev.key.keysym.mod & KMOD_SHIFT) != 0;
-        const std::string name = keyNameOf(ev.key.keysym.scancode, ev.key.keysym.sym, shift);
-        // The window's own keys (F11, Alt+Enter) toggle fullscreen and go no further: Alt+Enter
-        // must not also press a dialog's default button, on its release either.
-        if (down && (name == "f11" || (alt && name == "enter"))) {
-            if (!ev.key.repeat) toggleFullscreen();
-            m_windowKeys.insert(int(ev.key.keysym.scancode));
-            break;
-        }
-        // Ctrl+Q ends the game as a desktop game ends, the same way as closing its window.
-        if (down && name == "q" && (ev.key.keysym.mod & KMOD_CTRL) && !alt && !shift) {
-            if (!ev.key.repeat) quit(m_status);
-            m_windowKeys.insert(int(ev.key.keysym.scancode));
-            break;
-        }
-        if (!down && m_windowKeys.erase(int(ev.key.keysym.scancode))) break;
-        if (down && ev.key.repeat) break;
-        KeyEvent e;
-        e.keyName = name;
-        e.phase = down ? KeyPhase::Down : KeyPhase::Up;
-        e.alt = alt;
-        e.shift = shift;
-        e.ctrl = (ev.key.keysym.mod & KMOD_CTRL) != 0;
-        injectKey(e);
-        break;
-    }
     default: break;
     }
+}
+
+void Runtime::handleFingerEvent(const SDL_Event& ev) {
+    int ww = m_def.windowW, wh = m_def.windowH;
+    if (m_renderer && m_renderer->window()) SDL_GetWindowSize(m_renderer->window(), &ww, &wh);
+    const Vec2 p = windowToContent(ev.tfinger.x * float(ww), ev.tfinger.y * float(wh));
+    const TouchPhase ph = ev.type == SDL_FINGERDOWN   ? TouchPhase::Began
+                          : ev.type == SDL_FINGERUP ? TouchPhase::Ended
+                                                    : TouchPhase::Moved;
+    // Finger ids start above the mouse's 0.
+    injectTouch(ph, p.x, p.y, int64_t(ev.tfinger.fingerId) + 1);
+}
+
+void Runtime::handleKeyEvent(const SDL_Event& ev) {
+    const bool down = ev.type == SDL_KEYDOWN;
+    const bool alt = (ev.key.keysym.mod & KMOD_ALT) != 0;
+    const bool shift = (ev.key.keysym.mod & KMOD_SHIFT) != 0;
+    const std::string name = keyNameOf(ev.key.keysym.scancode, ev.key.keysym.sym, shift);
+    // The window's own keys (F11, Alt+Enter) toggle fullscreen and go no further: Alt+Enter
+    // must not also press a dialog's default button, on its release either.
+    if (down && (name == "f11" || (alt && name == "enter"))) {
+        if (!ev.key.repeat) toggleFullscreen();
+        m_windowKeys.insert(int(ev.key.keysym.scancode));
+        return;
+    }
+    // Ctrl+Q ends the game as a desktop game ends, the same way as closing its window.
+    if (down && name == "q" && (ev.key.keysym.mod & KMOD_CTRL) && !alt && !shift) {
+        if (!ev.key.repeat) quit(m_status);
+        m_windowKeys.insert(int(ev.key.keysym.scancode));
+        return;
+    }
+    if (!down && m_windowKeys.erase(int(ev.key.keysym.scancode))) return;
+    if (down && ev.key.repeat) return;
+    KeyEvent e;
+    e.keyName = name;
+    e.phase = down ? KeyPhase::Down : KeyPhase::Up;
+    e.alt = alt;
+    e.shift = shift;
+    e.ctrl = (ev.key.keysym.mod & KMOD_CTRL) != 0;
+    injectKey(e);
 }
 
 void Runtime::setFocus(DisplayObject* obj, int64_t touchId) {
