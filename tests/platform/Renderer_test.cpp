@@ -209,6 +209,17 @@ std::vector<Uint32> outputPixels(Renderer& r) {
     return px;
 }
 
+// How many pixels of two outputs differ by more than a rounding step in any colour channel.
+size_t pixelsApart(const std::vector<Uint32>& a, const std::vector<Uint32>& b) {
+    size_t apart = 0;
+    for (size_t i = 0; i < a.size() && i < b.size(); ++i) {
+        bool off = false;
+        for (int k = 0; k < 24; k += 8) off = off || std::abs(int((a[i] >> k) & 255) - int((b[i] >> k) & 255)) > 4;
+        apart += off;
+    }
+    return apart + (a.size() > b.size() ? a.size() - b.size() : b.size() - a.size());
+}
+
 TEST_F(RendererTest, AFrameLikeTheOneShownPaintsNothing) {
     Renderer& r = *runtime->renderer();
     auto a = picture({200, 40, 40}, 100, 100, 50, 50);
@@ -383,13 +394,7 @@ TEST_F(RendererTest, APreparedCopyDrawsThePictureAsSdlDrawsIt) {
         r.outputSize(w, h);
         // SDL's blending paths round apart by a step or two; a pixel further off is one the two
         // drew from different picture pixels or covered differently, which only its edges may be.
-        size_t far = 0;
-        for (size_t i = 0; i < bySdl.size(); ++i) {
-            bool off = false;
-            for (int k = 0; k < 24; k += 8)
-                off = off || std::abs(int((bySdl[i] >> k) & 255) - int((prepared[i] >> k) & 255)) > 4;
-            far += off;
-        }
+        const size_t far = pixelsApart(bySdl, prepared);
         const float side = 40 * c.scale;
         EXPECT_LE(far, size_t(8 * side + 16)) << c.what;
         // Drawn again, something elsewhere moving, from the same copy.
@@ -449,13 +454,7 @@ TEST_F(RendererTest, ACopyBlendedInPiecesLooksAsTheWholePicture) {
         r.render(runtime->root());
         EXPECT_GT(r.preparedBytes(), 0) << c.what;
         const auto prepared = outputPixels(r);
-        size_t far = 0;
-        for (size_t i = 0; i < bySdl.size(); ++i) {
-            bool off = false;
-            for (int k = 0; k < 24; k += 8)
-                off = off || std::abs(int((bySdl[i] >> k) & 255) - int((prepared[i] >> k) & 255)) > 4;
-            far += off;
-        }
+        const size_t far = pixelsApart(bySdl, prepared);
         EXPECT_LE(far, c.outline) << c.what;
     }
     EXPECT_EQ(r.failedDraws(), 0);
@@ -498,13 +497,7 @@ TEST_F(RendererTest, APreparedShapeDrawsAsSdlFillsItsTriangles) {
         const long made = r.preparedCopiesMade();
         EXPECT_GT(r.preparedBytes(), 0) << c.what;
         const auto prepared = outputPixels(r);
-        size_t far = 0;
-        for (size_t i = 0; i < bySdl.size(); ++i) {
-            bool off = false;
-            for (int k = 0; k < 24; k += 8)
-                off = off || std::abs(int((bySdl[i] >> k) & 255) - int((prepared[i] >> k) & 255)) > 4;
-            far += off;
-        }
+        const size_t far = pixelsApart(bySdl, prepared);
         EXPECT_LE(far, size_t(c.outline)) << c.what;
         dot->x += 20;
         r.render(runtime->root());
