@@ -702,7 +702,7 @@ size_t Renderer::unchangedPrefix() const {
 
 // Keeps the backdrop while the frame still starts with its primitives, and composes a new one
 // once the first primitives have held still for three frames: while they move (a page sliding)
-// a picture made each frame would cost more than it saves. A backdrop covering a small part of
+// a picture made each frame would cost more than it saves. A backdrop covering a small share of
 // the output saves too little to be worth its picture.
 void Renderer::chooseBackdrop(size_t unchanged) {
     const size_t before = m_prefixBefore;
@@ -983,7 +983,7 @@ SDL_Texture* Renderer::scaledFor(const Texture& tex, Bounds src, const Vec2 corn
 void Renderer::snapToSoftwareCopy(SDL_Vertex q[4]) {
     const float x0 = q[0].position.x, y0 = q[0].position.y, x1 = q[2].position.x, y1 = q[2].position.y;
     if (q[1].position.x != x1 || q[1].position.y != y0 || q[3].position.x != x0 || q[3].position.y != y1) return;
-    // Truncation and flooring part below zero, and a mirrored quad is copied by another path.
+    // Truncation and flooring differ below zero, and a mirrored quad is copied by another path.
     constexpr float kLargest = float(1 << 22);
     if (!(x0 >= 0 && y0 >= 0 && x1 >= x0 && y1 >= y0 && x1 < kLargest && y1 < kLargest)) return;
     const float x = std::trunc(x0), y = std::trunc(y0);
@@ -1132,10 +1132,10 @@ uint32_t packColor(SDL_Color c) {
 
 // Copies are cut into pieces of whole tiles of this side, in pixels.
 constexpr int kPieceSide = 32;
-// A picture's alpha byte (the fourth) read as part of a whole pixel.
+// A picture's alpha byte (the fourth) read within a whole pixel.
 constexpr Uint32 kAlphaBits = SDL_BYTEORDER == SDL_LIL_ENDIAN ? 0xFF000000u : 0x000000FFu;
 
-// The parts of a w x h copy holding any pixel that is not clear, as rectangles of whole tiles:
+// The pieces of a w x h copy holding any pixel that is not clear, as rectangles of whole tiles:
 // SDL blends every pixel of what it is given, so a ring, a word or a turned sprite blended as
 // its whole rectangle costs as much in its clear pixels as in those that show. Empty when the
 // pieces would spare too little to be worth their own blits.
@@ -1329,7 +1329,7 @@ bool Renderer::makeCopy(int w, int h, const std::function<void(Uint8*, int)>& fi
 }
 
 // A shape of one colour (its triangles in m_shapeVerts, output pixels) filled into a picture of
-// the visible part of its bounding rectangle: every pixel whose centre a triangle covers. SDL's
+// the visible piece of its bounding rectangle: every pixel whose centre a triangle covers. SDL's
 // software renderer blends each triangle through a temporary picture of its own, so a rounded
 // shape of a few hundred triangles costs a few hundred of those.
 bool Renderer::prepareShape(SDL_Color color, int n, SDL_Texture*& outTex, uint64_t& outSerial) {
@@ -1550,7 +1550,7 @@ bool copyable(SDL_Texture* drawn, const SDL_Vertex q[4], QuadMap& m) {
 
 // The quad `q` (output pixels, corners in drawing order, one colour) sampled as SDL samples it,
 // the nearest picture pixel to each covered pixel's centre, tinted as SDL tints, into a picture
-// of the visible part of its bounding rectangle, drawn unscaled and untinted.
+// of the visible piece of its bounding rectangle, drawn unscaled and untinted.
 bool Renderer::prepareQuad(SDL_Texture* drawn, uint64_t serial, const SDL_Vertex q[4], SDL_Texture*& outTex,
                            uint64_t& outSerial) {
     QuadMap m{};

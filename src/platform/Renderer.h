@@ -215,7 +215,7 @@ private:
         uint64_t serial = 0;
         uint64_t lastFrame = 0;
         long bytes = 0;
-        // The parts of the copy holding any pixel that shows, in its pixels; empty for all of it.
+        // The pieces of the copy holding any pixel that shows, in its pixels; empty for all of it.
         std::vector<SDL_Rect> pieces;
     };
     // Each puts the quads that draw the copy (output pixels) in m_copyVerts and m_copyIndices.

@@ -200,7 +200,7 @@ TEST_F(RendererTest, NothingIsDrawnInTheBarsOfAnOddlyShapedOutput) {
 
 // A window drawn by SDL itself (what a machine without a GPU gets) is the software renderer,
 // smoothing scaled pictures as the off-screen one does, and shows what was drawn.
-// The whole output as it stands, to compare a frame painted in parts with the same one painted whole.
+// The whole output as it stands, to compare a frame painted in pieces with the same one painted whole.
 std::vector<Uint32> outputPixels(Renderer& r) {
     int w = 0, h = 0;
     r.outputSize(w, h);
@@ -414,7 +414,7 @@ TEST_F(RendererTest, APreparedCopyDrawsThePictureAsSdlDrawsIt) {
     EXPECT_EQ(r.failedDraws(), 0);
 }
 
-// A prepared copy with wide clear parts (a frame round a hole, a word) is blended only where it
+// A prepared copy with wide clear areas (a frame round a hole, a word) is blended only where it
 // shows, in pieces of the copy: each piece lands on its own place with its own pixels, so the
 // picture looks as SDL draws it whole.
 TEST_F(RendererTest, ACopyBlendedInPiecesLooksAsTheWholePicture) {
