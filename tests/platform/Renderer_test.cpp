@@ -220,6 +220,20 @@ size_t pixelsApart(const std::vector<Uint32>& a, const std::vector<Uint32>& b) {
     return apart + (a.size() > b.size() ? a.size() - b.size() : b.size() - a.size());
 }
 
+// The same frame painted whole twice: first by SDL's own quads and triangles, then from prepared
+// copies (left on, so the caller can go on drawing from them).
+template <typename Root>
+std::pair<std::vector<Uint32>, std::vector<Uint32>> drawnBothWays(Renderer& r, const Root& root) {
+    r.setPreparedCopies(false);
+    r.invalidate();
+    r.render(root);
+    auto bySdl = outputPixels(r);
+    r.setPreparedCopies(true);
+    r.invalidate();
+    r.render(root);
+    return {std::move(bySdl), outputPixels(r)};
+}
+
 TEST_F(RendererTest, AFrameLikeTheOneShownPaintsNothing) {
     Renderer& r = *runtime->renderer();
     auto a = picture({200, 40, 40}, 100, 100, 50, 50);
@@ -380,16 +394,9 @@ TEST_F(RendererTest, APreparedCopyDrawsThePictureAsSdlDrawsIt) {
         img->rotation = c.rotation;
         img->alpha = c.alpha;
         img->setFillColor(c.tint.r, c.tint.g, c.tint.b, c.tint.a);
-        r.setPreparedCopies(false);
-        r.invalidate();
-        r.render(runtime->root());
-        const auto bySdl = outputPixels(r);
-        r.setPreparedCopies(true);
-        r.invalidate();
-        r.render(runtime->root());
+        const auto [bySdl, prepared] = drawnBothWays(r, runtime->root());
         const long made = r.preparedCopiesMade();
         EXPECT_GT(r.preparedBytes(), 0) << c.what;
-        const auto prepared = outputPixels(r);
         int w = 0, h = 0;
         r.outputSize(w, h);
         // SDL's blending paths round apart by a step or two; a pixel further off is one the two
@@ -445,15 +452,8 @@ TEST_F(RendererTest, ACopyBlendedInPiecesLooksAsTheWholePicture) {
         img->xScale = img->yScale = c.scale;
         img->rotation = c.rotation;
         img->setFillColor(1, 0.8f, 0.6f, 1);
-        r.setPreparedCopies(false);
-        r.invalidate();
-        r.render(runtime->root());
-        const auto bySdl = outputPixels(r);
-        r.setPreparedCopies(true);
-        r.invalidate();
-        r.render(runtime->root());
+        const auto [bySdl, prepared] = drawnBothWays(r, runtime->root());
         EXPECT_GT(r.preparedBytes(), 0) << c.what;
-        const auto prepared = outputPixels(r);
         const size_t far = pixelsApart(bySdl, prepared);
         EXPECT_LE(far, c.outline) << c.what;
     }
@@ -487,16 +487,9 @@ TEST_F(RendererTest, APreparedShapeDrawsAsSdlFillsItsTriangles) {
     };
     for (const Case& c : cases) {
         auto shape = c.make();
-        r.setPreparedCopies(false);
-        r.invalidate();
-        r.render(runtime->root());
-        const auto bySdl = outputPixels(r);
-        r.setPreparedCopies(true);
-        r.invalidate();
-        r.render(runtime->root());
+        const auto [bySdl, prepared] = drawnBothWays(r, runtime->root());
         const long made = r.preparedCopiesMade();
         EXPECT_GT(r.preparedBytes(), 0) << c.what;
-        const auto prepared = outputPixels(r);
         const size_t far = pixelsApart(bySdl, prepared);
         EXPECT_LE(far, size_t(c.outline)) << c.what;
         dot->x += 20;
