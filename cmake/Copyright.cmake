@@ -8,6 +8,7 @@ set(gd_licence_names
   "zlib licence=Zlib"
   "MIT (Expat) licence=Expat"
   "curl licence=curl"
+  "libpng licence=libpng"
   "SIL Open Font License 1.1=OFL-1.1")
 # The typeface is a file of its own in the package; every other text is of a library the game
 # is built on, so it belongs to the binary.

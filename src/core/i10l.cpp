@@ -223,7 +223,8 @@ const char* const kEnglish = R"json({
     ["Game Design", "Radededidodoze"],
     ["Code, Art and Sound", "The Glimmerdew Team"],
     ["Built with", "SDL2, SDL2_image: zlib licence", "SDL2_mixer, SDL2_ttf: zlib licence",
-     "Box2D: MIT licence", "libcurl: curl licence", "nlohmann/json: MIT licence"],
+     "Box2D: MIT licence", "libcurl: curl licence", "libpng: libpng licence",
+     "nlohmann/json: MIT licence"],
     ["Typeface", "Comfortaa by Johan Aakerlund", "SIL Open Font License 1.1"],
     ["Special Thanks", "Every player of Glimmerdew"]
   ],

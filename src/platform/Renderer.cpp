@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <map>
 
+#include "platform/PngRows.h"
 #include "platform/Storage.h"
 
 namespace pf {
@@ -123,14 +124,23 @@ std::vector<std::vector<Tap>> tapsFor(int from, int to) {
 // the first output row reaches it and dropped once the output has passed it: the work space is
 // the few rows under one output row, not a float copy of the whole picture (four times its size,
 // which made each copy of a large picture a peak of several times its own memory).
-void resampleInto(SDL_Surface* src, SDL_Surface* out, bool swapRB) {
-    const int w = out->w, h = out->h, sh = src->h;
-    const auto tx = tapsFor(src->w, w), ty = tapsFor(sh, h);
+// `rowAt` gives the picture's rows, each asked for once and in order from the top (a file read
+// row by row can be the picture); false when it failed to give one.
+bool resampleInto(int srcW, int srcH, const std::function<const Uint8*(int)>& rowAt, SDL_Surface* out, bool swapRB) {
+    const int w = out->w, h = out->h;
+    const auto tx = tapsFor(srcW, w), ty = tapsFor(srcH, h);
+    int nextRow = 0;
+    bool failed = false;
     std::deque<std::vector<float>> rows;  // rows[i] is source row firstRow + i, filtered across
     int firstRow = 0;
     auto across = [&](int y, std::vector<float>& row) {
         row.assign(size_t(w) * 4, 0.f);
-        const Uint8* in = static_cast<const Uint8*>(src->pixels) + y * src->pitch;
+        const Uint8* in = nullptr;
+        while (nextRow <= y && !failed) {
+            in = rowAt(nextRow++);
+            failed = in == nullptr;
+        }
+        if (failed) return;
         float* o = row.data();
         for (int x = 0; x < w; ++x, o += 4) {
             for (const Tap& t : tx[size_t(x)]) {
@@ -144,7 +154,6 @@ void resampleInto(SDL_Surface* src, SDL_Surface* out, bool swapRB) {
         }
     };
     const int red = swapRB ? 2 : 0, blue = swapRB ? 0 : 2;
-    SDL_LockSurface(src);
     SDL_LockSurface(out);
     for (int y = 0; y < h; ++y) {
         const auto& taps = ty[size_t(y)];
@@ -178,6 +187,13 @@ void resampleInto(SDL_Surface* src, SDL_Surface* out, bool swapRB) {
         }
     }
     SDL_UnlockSurface(out);
+    return !failed;
+}
+
+void resampleInto(SDL_Surface* src, SDL_Surface* out, bool swapRB) {
+    SDL_LockSurface(src);
+    resampleInto(src->w, src->h, [src](int y) { return static_cast<const Uint8*>(src->pixels) + y * src->pitch; },
+                 out, swapRB);
     SDL_UnlockSurface(src);
 }
 
@@ -321,9 +337,13 @@ std::shared_ptr<Texture> Renderer::adopt(SDL_Texture* t, int w, int h, const std
     tex->path = name;
     tex->lastRead = m_frame;
     if (m_software) tex->scaled = std::make_unique<Texture::Scaled>();
+    keep(tex);
+    return tex;
+}
+
+void Renderer::keep(const std::shared_ptr<Texture>& tex) {
     std::erase_if(m_textures, [](const std::weak_ptr<Texture>& held) { return held.expired(); });
     m_textures.push_back(tex);
-    return tex;
 }
 
 SDL_Texture* Renderer::pixelsOf(SDL_Surface* surface) {
@@ -349,6 +369,19 @@ std::shared_ptr<Texture> Renderer::textureFromSurface(SDL_Surface* surface, cons
 }
 
 std::shared_ptr<Texture> Renderer::loadTexture(const std::string& path) {
+    // The software renderer reads the pixels when a frame first needs them: a picture drawn only
+    // through its smoothed copies (a background larger than the window) is then never held whole.
+    if (PngRows header; m_software && header.open(path)) {
+        auto tex = std::make_shared<Texture>();
+        tex->w = header.width();
+        tex->h = header.height();
+        tex->path = path;
+        tex->fromFile = true;
+        tex->lastRead = m_frame;
+        tex->scaled = std::make_unique<Texture::Scaled>();
+        keep(tex);
+        return tex;
+    }
     SDL_Surface* s = IMG_Load(path.c_str());
     if (!s) return nullptr;
     auto tex = textureFromSurface(s, path);
@@ -920,13 +953,23 @@ SDL_Texture* Renderer::scaledFor(const Texture& tex, Bounds src, const Vec2 corn
     const int h = std::max(1, int(std::lround(float(tex.h) * stepScale(sy))));
     SDL_Surface* hiRes = nullptr;
     bool hiResSwapped = false;  // the file decoded as RGBA, the copies are BGRA
+    // The file read row by row into the copy where it can be: a whole @2x picture is four times
+    // the 1x one, and a picture only ever drawn through copies need never be held at all.
+    PngRows rows;
+    bool fromRows = false;
     if (w > tex.w || h > tex.h) {
         // Drawn larger than the picture: the @2x file has the detail the 1x one lacks.
         const size_t dot = tex.path.rfind('.'), slash = tex.path.rfind('/');
         if (sc->hasHiRes && !tex.path.empty() && dot != std::string::npos &&
             (slash == std::string::npos || dot > slash) && tex.path.find("@2x") == std::string::npos) {
             const std::string hi = tex.path.substr(0, dot) + "@2x" + tex.path.substr(dot);
-            hiRes = Storage::exists(hi) ? IMG_Load(hi.c_str()) : nullptr;
+            const bool exists = Storage::exists(hi);
+            fromRows = exists && rows.open(hi);
+            if (fromRows && (rows.width() != 2 * tex.w || rows.height() != 2 * tex.h)) {
+                fromRows = false;
+                sc->hasHiRes = false;
+            }
+            hiRes = exists && !fromRows && sc->hasHiRes ? IMG_Load(hi.c_str()) : nullptr;
             // Read as decoded where only the byte order differs: a converted copy of a large
             // picture would double it for the moment.
             const Uint32 f = hiRes ? hiRes->format->format : 0;
@@ -942,7 +985,13 @@ SDL_Texture* Renderer::scaledFor(const Texture& tex, Bounds src, const Vec2 corn
                 hiRes = nullptr;
             }
         }
-        sc->hasHiRes = hiRes != nullptr;
+        sc->hasHiRes = fromRows || hiRes != nullptr;
+    }
+    // The first copy of a picture whose pixels are not held is read from its file; a second one
+    // soon after (a picture scaling in steps) takes the pixels back, rather than the file each step.
+    if (!fromRows && !hiRes && !tex.sdl && tex.fromFile && sc->steps.empty() && rows.open(tex.path)) {
+        fromRows = rows.width() == tex.w && rows.height() == tex.h;
+        tex.lastRead = m_frame;
     }
     // Filtered straight into the copy's own pixels, with no picture in between.
     SDL_Texture* made = SDL_CreateTexture(m_renderer, kPictureFormat, SDL_TEXTUREACCESS_STREAMING, w, h);
@@ -952,7 +1001,9 @@ SDL_Texture* Renderer::scaledFor(const Texture& tex, Bounds src, const Vec2 corn
                            ? SDL_CreateRGBSurfaceWithFormatFrom(outPixels, w, h, 32, outPitch, kPictureFormat)
                            : nullptr;
     bool filled = false;
-    if (out && hiRes) {
+    if (out && fromRows) {
+        filled = resampleInto(rows.width(), rows.height(), [&rows](int) { return rows.next(); }, out, true);
+    } else if (out && hiRes) {
         resampleInto(hiRes, out, hiResSwapped);
         filled = true;
     } else if (out) {

@@ -239,6 +239,7 @@ private:
     bool makeRoomFor(long bytes);
     void dropPrepared(uint64_t unusedSince);
     SDL_Texture* filledTexture(int w, int h, const std::function<bool(SDL_Surface*)>& fill);
+    void keep(const std::shared_ptr<Texture>& tex);  // listed for the sweeps and the renderer's end
     SDL_Texture* pixelsOf(SDL_Surface* surface);
     bool ensurePixels(const Texture& tex);
     SDL_Texture* direct(const Texture& tex) { return ensurePixels(tex) ? tex.sdl : nullptr; }

@@ -6,6 +6,9 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <vector>
 
@@ -625,6 +628,118 @@ TEST_F(RendererTest, ASmoothedCopyKeepsRowsAndColoursInPlace) {
             const int y = q / 2 == 0 ? y0 + half - 2 : y0 + half + 1;
             expectNear(pngPixel(file, x, y), want[q], std::string(c.what) + " quadrant " + std::to_string(q));
         }
+        img->removeSelf();
+    }
+}
+
+// A picture of every colour and, where the layout has one, alpha: a copy read from the wrong
+// place or in the wrong byte order differs somewhere.
+SDL_Surface* gradient(int px, Uint32 format, int salt) {
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, px, px, 32, format);
+    if (format == SDL_PIXELFORMAT_RGB24) {
+        SDL_FreeSurface(s);
+        s = SDL_CreateRGBSurfaceWithFormat(0, px, px, 24, format);
+    }
+    for (int y = 0; y < px; ++y)
+        for (int x = 0; x < px; ++x) {
+            const Uint32 c = SDL_MapRGBA(s->format, Uint8(x * 256 / px), Uint8(y * 256 / px), Uint8((x + y + salt) * 97),
+                                         Uint8(120 + (x * 7 + y) % 136));
+            Uint8* p = static_cast<Uint8*>(s->pixels) + y * s->pitch + x * s->format->BytesPerPixel;
+            std::memcpy(p, &c, s->format->BytesPerPixel);  // little-endian: the low bytes are the pixel
+        }
+    return s;
+}
+
+// Pictures from a file are read when a frame first needs them, and a copy of one is filtered from
+// its file row by row (the @2x file for a copy larger than the picture): such copies are the very
+// pixels of the copies made from the decoded pictures, and a picture drawn only through copies is
+// never held whole.
+TEST_F(RendererTest, CopiesReadFromTheFileRowByRowAreThoseOfTheDecodedPicture) {
+    Renderer& r = *runtime->renderer();
+    struct Layout {
+        Uint32 format;
+        const char* what;
+    };
+    for (const Layout& l : {Layout{SDL_PIXELFORMAT_RGBA32, "RGBA file"}, Layout{SDL_PIXELFORMAT_RGB24, "RGB file"}}) {
+        SCOPED_TRACE(l.what);
+        const std::string one = scratch(std::string("rows_") + (l.format == SDL_PIXELFORMAT_RGB24 ? "rgb" : "rgba"));
+        const std::string two = one.substr(0, one.size() - 4) + "@2x.png";
+        SDL_Surface* s1 = gradient(64, l.format, 0);
+        SDL_Surface* s2 = gradient(128, l.format, 5);
+        ASSERT_EQ(IMG_SavePNG(s1, one.c_str()), 0);
+        ASSERT_EQ(IMG_SavePNG(s2, two.c_str()), 0);
+        std::ifstream header(one, std::ios::binary);
+        char ihdr[26] = {};
+        header.read(ihdr, sizeof ihdr);
+        ASSERT_EQ(int(ihdr[25]), l.format == SDL_PIXELFORMAT_RGB24 ? 2 : 6) << "the file's colour type";
+        const std::shared_ptr<Texture> loaded = r.loadTexture(one);
+        const std::shared_ptr<Texture> made1 = r.textureFromSurface(s1, "made"), made2 = r.textureFromSurface(s2, "made2x");
+        SDL_FreeSurface(s1);
+        SDL_FreeSurface(s2);
+        ASSERT_TRUE(loaded && made1 && made2);
+        EXPECT_EQ(loaded->sdl, nullptr) << "read before any frame needs it";
+        auto sheetOf = [](std::shared_ptr<Texture> t, float px) {
+            auto sheet = std::make_shared<ImageSheet>();
+            sheet->sheetWidth = sheet->sheetHeight = px;
+            sheet->frames.push_back({0, 0, px, px});
+            sheet->texture = std::move(t);
+            return sheet;
+        };
+        struct Pair {
+            std::shared_ptr<Texture> from;
+            float px;
+            int side;
+            const char* what;
+        };
+        // The @2x picture drawn at 96 takes the same copy size as the 1x one drawn at 96 would.
+        const Pair pairs[] = {{made1, 64, 32, "halved"}, {made2, 128, 96, "from the @2x file"}, {made1, 64, 64, "as itself"}};
+        for (const Pair& p : pairs) {
+            SCOPED_TRACE(p.what);
+            auto a = newImage(sheetOf(loaded, 64), 1, float(p.side), float(p.side));
+            auto b = newImage(sheetOf(p.from, p.px), 1, float(p.side), float(p.side));
+            a->x = 200;
+            b->x = 600;
+            a->y = b->y = 300;
+            r.invalidate();
+            r.render(runtime->root());
+            const std::vector<Uint32> px = outputPixels(r);
+            int w = 0, h = 0;
+            r.outputSize(w, h);
+            size_t apart = 0;
+            for (int y = 300 - p.side / 2 - 2; y < 300 + p.side / 2 + 2; ++y)
+                for (int x = 200 - p.side / 2 - 2; x < 200 + p.side / 2 + 2; ++x)
+                    apart += px[size_t(y * w + x)] != px[size_t(y * w + x + 400)];
+            EXPECT_EQ(apart, 0u);
+            if (p.side != 64) {
+                EXPECT_EQ(loaded->sdl, nullptr) << "held whole for a copy";
+            }
+            a->removeSelf();
+            b->removeSelf();
+        }
+        EXPECT_NE(loaded->sdl, nullptr) << "drawn as itself";
+        EXPECT_EQ(r.failedDraws(), 0);
+    }
+}
+
+// A file cut short after its header draws nothing, as a copy or as itself, and breaks nothing.
+TEST_F(RendererTest, AFileCutShortDrawsNothing) {
+    Renderer& r = *runtime->renderer();
+    const std::string file = scratch("cut_short");
+    SDL_Surface* s = gradient(64, SDL_PIXELFORMAT_RGBA32, 0);
+    ASSERT_EQ(IMG_SavePNG(s, file.c_str()), 0);
+    SDL_FreeSurface(s);
+    std::filesystem::resize_file(file, std::filesystem::file_size(file) / 2);
+    const std::shared_ptr<Texture> loaded = r.loadTexture(file);
+    auto sheet = std::make_shared<ImageSheet>();
+    sheet->sheetWidth = sheet->sheetHeight = 64;
+    sheet->frames.push_back({0, 0, 64, 64});
+    sheet->texture = loaded;
+    picture({0, 200, 0}, 512, 371, 1024, 742);
+    for (float side : {32.f, 64.f, 96.f}) {
+        auto img = newImage(sheet, 1, side, side);
+        img->x = img->y = 300;
+        const std::string shotFile = shot("cut_short_shown");
+        expectNear(pngPixel(shotFile, 300, 300), {0, 200, 0}, "what lies under it, at " + std::to_string(int(side)));
         img->removeSelf();
     }
 }

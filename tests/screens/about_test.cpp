@@ -88,6 +88,7 @@ TEST_F(AboutTest, EveryLibraryAndTheTypefaceIsCreditedWithItsLicenceText) {
         {"SDL2_ttf", "zlib licence", "SDL2_ttf.txt", "This notice may not be removed or altered"},
         {"Box2D", "MIT licence", "Box2D.txt", "Permission is hereby granted, free of charge"},
         {"libcurl", "curl licence", "libcurl.txt", "Daniel Stenberg"},
+        {"libpng", "libpng licence", "libpng.txt", "Glenn Randers-Pehrson"},
         {"nlohmann/json", "MIT licence", "nlohmann-json.txt", "Niels Lohmann"},
         {"Comfortaa", "SIL Open Font License 1.1", "Comfortaa.txt", "SIL OPEN FONT LICENSE Version 1.1"},
     };
