@@ -607,9 +607,9 @@ uint64_t hashBytes(uint64_t h, const void* data, size_t n) {
 }
 }  // namespace
 
-void Renderer::record(SDL_Texture* tex, uint64_t texSerial, BlendMode mode, const SDL_Vertex* v, int nv,
+bool Renderer::record(SDL_Texture* tex, uint64_t texSerial, BlendMode mode, const SDL_Vertex* v, int nv,
                       const int* idx, int ni) {
-    if (nv <= 0 || ni <= 0) return;
+    if (nv <= 0 || ni <= 0) return false;
     float x0 = v[0].position.x, y0 = v[0].position.y, x1 = x0, y1 = y0;
     for (int i = 1; i < nv; ++i) {
         x0 = std::min(x0, v[i].position.x);
@@ -625,8 +625,8 @@ void Renderer::record(SDL_Texture* tex, uint64_t texSerial, BlendMode mode, cons
     const SDL_Rect view{m_box.x, m_box.y, m_box.w, m_box.h};
     Prim p;
     p.clip = m_clipIds.empty() ? -1 : m_clipIds.back();
-    if (!SDL_IntersectRect(&box, &view, &p.box)) return;
-    if (p.clip >= 0 && !SDL_IntersectRect(&p.box, &m_rec.clips[size_t(p.clip)], &p.box)) return;
+    if (!SDL_IntersectRect(&box, &view, &p.box)) return false;
+    if (p.clip >= 0 && !SDL_IntersectRect(&p.box, &m_rec.clips[size_t(p.clip)], &p.box)) return false;
     p.tex = tex;
     p.texSerial = texSerial;
     p.mode = mode;
@@ -641,6 +641,7 @@ void Renderer::record(SDL_Texture* tex, uint64_t texSerial, BlendMode mode, cons
     h = hashBytes(h, v, sizeof(SDL_Vertex) * size_t(nv));
     p.key = hashBytes(h, idx, sizeof(int) * size_t(ni));
     m_rec.prims.push_back(p);
+    return true;
 }
 
 bool Renderer::samePrim(const Prim& a, const Recording& ra, const Prim& b, const Recording& rb) const {
@@ -716,6 +717,10 @@ void Renderer::paint(const SDL_Rect& areaRect, size_t from, size_t to, SDL_Textu
             SDL_Rect c{};
             SDL_IntersectRect(&areaRect, p.clip >= 0 ? &m_rec.clips[size_t(p.clip)] : &view, &c);
             SDL_RenderSetClipRect(m_renderer, &c);
+        }
+        if (p.solid.w > 0) {
+            fillSolid(p.solid, m_rec.verts[p.v0].color);
+            continue;
         }
         prepare(p.tex, p.mode);
         const int base = int(m_verts.size());
@@ -1127,6 +1132,55 @@ void Renderer::quad(const Texture* tex, Bounds src, const Vec2 corners[4], Color
     record(drawn, tex->serial, mode, corner, 4, kQuad, 6);
 }
 
+namespace {
+// The output rectangle covered by triangles that fan from a point inside it to its four corners,
+// in order round it (a plain rectangle shape, unturned or turned by right angles), when those
+// corners lie on whole pixels: the pixels whose centres the fan covers are then exactly the
+// rectangle's, whatever side of an edge SDL gives a pixel centre on it.
+bool wholePixelRect(const SDL_Vertex* v, int n, SDL_Rect& out) {
+    if (n != 12) return false;
+    const SDL_FPoint c = v[0].position;
+    SDL_FPoint corner[4];
+    for (int k = 0; k < 4; ++k) {
+        const SDL_FPoint from = v[3 * k].position, to = v[3 * k + 2].position;
+        const SDL_FPoint next = v[3 * ((k + 1) % 4) + 1].position;
+        if (from.x != c.x || from.y != c.y || to.x != next.x || to.y != next.y) return false;
+        corner[k] = v[3 * k + 1].position;
+    }
+    float x0 = corner[0].x, x1 = x0, y0 = corner[0].y, y1 = y0;
+    for (const SDL_FPoint& p : corner) {
+        x0 = std::min(x0, p.x);
+        x1 = std::max(x1, p.x);
+        y0 = std::min(y0, p.y);
+        y1 = std::max(y1, p.y);
+    }
+    constexpr float kFar = 1 << 24;  // beyond this a float holds whole numbers only
+    if (!(x0 < x1 && y0 < y1 && x0 > -kFar && y0 > -kFar && x1 < kFar && y1 < kFar)) return false;
+    if (!(c.x > x0 && c.x < x1 && c.y > y0 && c.y < y1)) return false;
+    for (int k = 0; k < 4; ++k) {
+        const SDL_FPoint p = corner[k], q = corner[(k + 1) % 4];
+        if ((p.x != x0 && p.x != x1) || (p.y != y0 && p.y != y1)) return false;
+        // Neighbours share one side: the four go round the rectangle, none twice.
+        if ((p.x == q.x) == (p.y == q.y)) return false;
+        if (std::floor(p.x) != p.x || std::floor(p.y) != p.y) return false;
+    }
+    out = SDL_Rect{int(x0), int(y0), int(x1 - x0), int(y1 - y0)};
+    return true;
+}
+}  // namespace
+
+// SDL's software renderer blends a filled triangle pixel by pixel, even an opaque one: a plain
+// rectangle across the window (a page's or the splash's background) cost 6-9 ms a frame, where
+// a fill of the same pixels takes a fraction of a millisecond. Opaque over anything, blending
+// gives the fill's colour exactly.
+void Renderer::fillSolid(const SDL_Rect& rect, SDL_Color color) {
+    flush();
+    SDL_SetRenderDrawBlendMode(m_renderer, SDL_BLENDMODE_NONE);
+    SDL_SetRenderDrawColor(m_renderer, color.r, color.g, color.b, color.a);
+    SDL_RenderFillRect(m_renderer, &rect);
+    ++m_drawCalls;
+}
+
 void Renderer::triangles(const Vec2* points, int count, Color color, BlendMode mode) {
     if (count < 3 || color.a <= 0) return;
     if (mode == BlendMode::Multiply) color = {color.r * color.a, color.g * color.a, color.b * color.a, color.a};
@@ -1138,6 +1192,11 @@ void Renderer::triangles(const Vec2* points, int count, Color color, BlendMode m
         const Vec2 p = toOutput(points[i]);
         m_shapeVerts[size_t(i)] = SDL_Vertex{{p.x, p.y}, c, {0, 0}};
         m_shapeIndices[size_t(i)] = i;
+    }
+    SDL_Rect solid{};
+    if (m_software && mode == BlendMode::Normal && c.a == 255 && wholePixelRect(m_shapeVerts.data(), n, solid)) {
+        if (record(nullptr, 0, mode, m_shapeVerts.data(), n, m_shapeIndices.data(), n)) m_rec.prims.back().solid = solid;
+        return;
     }
     if (m_preparedOn && mode == BlendMode::Normal) {
         SDL_Texture* copy = nullptr;

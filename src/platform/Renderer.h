@@ -166,6 +166,8 @@ private:
         uint32_t v0 = 0, vn = 0, i0 = 0, in = 0;
         SDL_Rect box{};
         uint64_t key = 0;
+        // An opaque plain rectangle on whole output pixels: filled, not blended (w > 0).
+        SDL_Rect solid{};
     };
     struct Recording {
         std::vector<SDL_Vertex> verts;
@@ -180,7 +182,8 @@ private:
         }
     };
     Renderer() = default;
-    void record(SDL_Texture* tex, uint64_t texSerial, BlendMode mode, const SDL_Vertex* v, int nv, const int* idx,
+    // False when nothing of it can show (outside the view or its clip).
+    bool record(SDL_Texture* tex, uint64_t texSerial, BlendMode mode, const SDL_Vertex* v, int nv, const int* idx,
                 int ni);
     bool samePrim(const Prim& a, const Recording& ra, const Prim& b, const Recording& rb) const;
     void findDamage(std::vector<SDL_Rect>& out) const;
@@ -193,6 +196,7 @@ private:
         return {(p.x - m_originX) * m_box.scale + m_box.offX, (p.y - m_originY) * m_box.scale + m_box.offY};
     }
     void prepare(SDL_Texture* tex, BlendMode mode);
+    void fillSolid(const SDL_Rect& rect, SDL_Color color);
     SDL_BlendMode sdlBlend(BlendMode mode) const;
     SDL_Texture* scaledFor(const Texture& tex, Bounds src, const Vec2 corners[4]);
     // A quad as it appears on screen, in a picture of its (visible) bounding rectangle, drawn

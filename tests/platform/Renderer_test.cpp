@@ -304,6 +304,74 @@ TEST_F(RendererTest, APartlyPaintedFrameEqualsTheWholeRepaint) {
     }
 }
 
+// An opaque plain rectangle with its corners on whole pixels (a page's background, the splash)
+// covers exactly the pixels inside it, in exactly its colour, over a textured background and
+// under what is drawn after it; painted in part (something else moved) it leaves the very pixels
+// a whole repaint makes.
+TEST_F(RendererTest, AnOpaqueRectangleOnWholePixelsCoversExactlyItsPixels) {
+    Renderer& r = *runtime->renderer();
+    int w = 0, h = 0;
+    r.outputSize(w, h);
+    ASSERT_EQ(w, 1024);  // one pixel a unit: content boxes below are output pixels
+    picture({30, 90, 200}, 512, 371, 1024, 742);
+    auto clipped = newGroup();
+    clipped->setClip({600, 300, 760, 460});
+    r.render(runtime->root());
+    const auto background = outputPixels(r);
+
+    struct Case {
+        const char* what;
+        float x, y, w, h, rotation;
+        Group* parent;
+        SDL_Rect box;  // the pixels it must cover
+    };
+    const Case cases[] = {
+        {"the whole output", 512, 371, 1024, 742, 0, nullptr, {0, 0, 1024, 742}},
+        {"a small one", 110, 60, 40, 20, 0, nullptr, {90, 50, 40, 20}},
+        {"turned a right angle", 300, 300, 40, 20, 90, nullptr, {290, 280, 20, 40}},
+        {"past the output's corner", 10, 20, 100, 60, 0, nullptr, {0, 0, 60, 50}},
+        {"in a clipped group", 600, 300, 100, 100, 0, clipped.get(), {600, 300, 50, 50}},
+    };
+    const Uint32 colour = 0xFFE0701Au;
+    for (const Case& c : cases) {
+        auto rect = newRect(c.x, c.y, c.w, c.h, c.parent);
+        rect->rotation = c.rotation;
+        rect->setFillColor(0xE0 / 255.f, 0x70 / 255.f, 0x1A / 255.f);
+        // Drawn after it: must stay on top wherever the frame is painted.
+        auto over = picture({250, 250, 250}, float(c.box.x + 5), float(c.box.y + 5), 6, 6);
+        auto far = picture({10, 200, 10}, 900, 650, 20, 20);
+        r.invalidate();
+        r.render(runtime->root());
+        const auto whole = outputPixels(r);
+        size_t wrong = 0;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const size_t i = size_t(y) * size_t(w) + size_t(x);
+                const bool inRect = x >= c.box.x && x < c.box.x + c.box.w && y >= c.box.y && y < c.box.y + c.box.h;
+                const bool inOver = x >= c.box.x + 2 && x < c.box.x + 8 && y >= c.box.y + 2 && y < c.box.y + 8;
+                const bool inFar = x >= 890 && x < 910 && y >= 640 && y < 660;
+                if (inOver || inFar) continue;
+                wrong += (whole[i] | 0xFF000000u) != (inRect ? colour : background[i] | 0xFF000000u);
+            }
+        EXPECT_EQ(wrong, 0u) << c.what;
+        EXPECT_EQ(whole[size_t(c.box.y + 5) * size_t(w) + size_t(c.box.x + 5)] | 0xFF000000u, 0xFFFAFAFAu) << c.what;
+        far->x -= 30;
+        ASSERT_TRUE(r.render(runtime->root())) << c.what;
+        EXPECT_LT(r.paintedPixelsLastFrame(), long(w) * h / 2) << c.what;
+        const auto partly = outputPixels(r);
+        r.invalidate();
+        r.render(runtime->root());
+        const auto repainted = outputPixels(r);
+        size_t differ = 0;
+        for (size_t i = 0; i < repainted.size(); ++i) differ += partly[i] != repainted[i];
+        EXPECT_EQ(differ, 0u) << c.what;
+        rect->removeSelf();
+        over->removeSelf();
+        far->removeSelf();
+    }
+    EXPECT_EQ(r.failedDraws(), 0);
+}
+
 // Changes over a backdrop that held still are painted from its composed copy, and leave the very
 // pixels a repaint from nothing makes; a change to the backdrop itself is never painted from
 // the old copy.
