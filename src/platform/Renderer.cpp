@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <map>
 
+#include "platform/Blend.h"
 #include "platform/PngRows.h"
 #include "platform/Storage.h"
 
@@ -608,7 +609,7 @@ uint64_t hashBytes(uint64_t h, const void* data, size_t n) {
 }  // namespace
 
 bool Renderer::record(SDL_Texture* tex, uint64_t texSerial, BlendMode mode, const SDL_Vertex* v, int nv,
-                      const int* idx, int ni) {
+                      const int* idx, int ni, const SDL_Point* copyAt) {
     if (nv <= 0 || ni <= 0) return false;
     float x0 = v[0].position.x, y0 = v[0].position.y, x1 = x0, y1 = y0;
     for (int i = 1; i < nv; ++i) {
@@ -630,6 +631,10 @@ bool Renderer::record(SDL_Texture* tex, uint64_t texSerial, BlendMode mode, cons
     p.tex = tex;
     p.texSerial = texSerial;
     p.mode = mode;
+    if (copyAt) {
+        p.fromCopy = true;
+        p.copyAt = *copyAt;
+    }
     p.v0 = uint32_t(m_rec.verts.size());
     p.vn = uint32_t(nv);
     p.i0 = uint32_t(m_rec.indices.size());
@@ -706,7 +711,9 @@ void Renderer::paint(const SDL_Rect& areaRect, size_t from, size_t to, SDL_Textu
             SDL_RenderFillRect(m_renderer, &areaRect);
         }
     }
+    SDL_Surface* own = ownBlendTarget();
     int clipNow = -2;
+    SDL_Rect c{};
     for (size_t i = from; i < to; ++i) {
         const Prim& p = m_rec.prims[i];
         if (!SDL_HasIntersection(&p.box, &areaRect)) continue;
@@ -714,7 +721,7 @@ void Renderer::paint(const SDL_Rect& areaRect, size_t from, size_t to, SDL_Textu
             flush();
             clipNow = p.clip;
             const SDL_Rect view{m_box.x, m_box.y, m_box.w, m_box.h};
-            SDL_Rect c{};
+            c = SDL_Rect{};
             SDL_IntersectRect(&areaRect, p.clip >= 0 ? &m_rec.clips[size_t(p.clip)] : &view, &c);
             SDL_RenderSetClipRect(m_renderer, &c);
         }
@@ -722,12 +729,60 @@ void Renderer::paint(const SDL_Rect& areaRect, size_t from, size_t to, SDL_Textu
             fillSolid(p.solid, m_rec.verts[p.v0].color);
             continue;
         }
+        if (own && p.fromCopy && p.mode == BlendMode::Normal) {
+            flush();
+            if (blendCopy(p, c, own)) continue;
+        }
         prepare(p.tex, p.mode);
         const int base = int(m_verts.size());
         m_verts.insert(m_verts.end(), m_rec.verts.begin() + p.v0, m_rec.verts.begin() + p.v0 + p.vn);
         for (uint32_t k = 0; k < p.in; ++k) m_indices.push_back(base + m_rec.indices[p.i0 + k]);
     }
     flush();
+}
+
+// The output's pixels when copies can be blended into them here: not while SDL draws into a
+// picture of its own (the backdrop), and only where blendOver() gives SDL's bytes.
+SDL_Surface* Renderer::ownBlendTarget() {
+    if (!m_ownBlendOn || !m_software || SDL_GetRenderTarget(m_renderer)) return nullptr;
+    SDL_Surface* out = m_surface ? m_surface : m_windowPixels ? SDL_GetWindowSurface(m_window) : nullptr;
+    if (!out || SDL_MUSTLOCK(out)) return nullptr;
+    if (out->format->format != m_blendFormat) {
+        m_blendFormat = out->format->format;
+        m_blendsAsSdl = blendsAsSdl(m_blendFormat);
+    }
+    return m_blendsAsSdl ? out : nullptr;
+}
+
+bool Renderer::ownBlending() { return ownBlendTarget() != nullptr; }
+
+// Each piece of a prepared copy blended straight into the output within `clip`, as SDL would
+// blit it; false (nothing done) when the copy's pixels cannot be read.
+bool Renderer::blendCopy(const Prim& p, const SDL_Rect& clip, SDL_Surface* out) {
+    void* pixels = nullptr;
+    int pitch = 0;
+    if (SDL_LockTexture(p.tex, nullptr, &pixels, &pitch) != 0) return false;
+    int tw = 0, th = 0;
+    SDL_QueryTexture(p.tex, nullptr, nullptr, &tw, &th);
+    // What SDL queued before must be in the pixels first.
+    SDL_RenderFlush(m_renderer);
+    const SDL_Rect copyRect{p.copyAt.x, p.copyAt.y, tw, th};
+    for (uint32_t k = 0; k + 3 < p.vn; k += 4) {
+        const SDL_Vertex* v = &m_rec.verts[p.v0 + k];
+        const int x0 = int(v[0].position.x), y0 = int(v[0].position.y);
+        const SDL_Rect piece{x0, y0, int(v[2].position.x) - x0, int(v[2].position.y) - y0};
+        SDL_Rect r{}, in{};
+        if (!SDL_IntersectRect(&piece, &clip, &r) || !SDL_IntersectRect(&r, &copyRect, &in)) continue;
+        for (int y = in.y; y < in.y + in.h; ++y) {
+            const auto* from = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(pixels) +
+                                                               (y - p.copyAt.y) * pitch) + (in.x - p.copyAt.x);
+            auto* to = reinterpret_cast<Uint32*>(static_cast<Uint8*>(out->pixels) + y * out->pitch) + in.x;
+            blendOver(from, to, in.w);
+        }
+        m_ownBlended += area(in);
+    }
+    SDL_UnlockTexture(p.tex);
+    return true;
 }
 
 // How many of the frame's first primitives are those of the frame on screen.
@@ -808,6 +863,7 @@ bool Renderer::render(const Group& root) {
     m_drawCalls = 0;
     m_paintedPixels = 0;
     m_paintedRects = 0;
+    m_ownBlended = 0;
     ++m_frame;
     // Copies made for a passing scale (a bounce, a zoom) are dropped once no frame has used
     // them for a couple of seconds, so animations do not pile up smoothed pictures.
@@ -1125,7 +1181,7 @@ void Renderer::quad(const Texture* tex, Bounds src, const Vec2 corners[4], Color
         uint64_t copySerial = 0;
         if (prepareQuad(drawn, tex->serial, corner, copy, copySerial)) {
             record(copy, copySerial, mode, m_copyVerts.data(), int(m_copyVerts.size()), m_copyIndices.data(),
-                   int(m_copyIndices.size()));
+                   int(m_copyIndices.size()), &m_copyAt);
             return;
         }
     }
@@ -1203,7 +1259,7 @@ void Renderer::triangles(const Vec2* points, int count, Color color, BlendMode m
         uint64_t copySerial = 0;
         if (prepareShape(c, n, copy, copySerial)) {
             record(copy, copySerial, mode, m_copyVerts.data(), int(m_copyVerts.size()), m_copyIndices.data(),
-                   int(m_copyIndices.size()));
+                   int(m_copyIndices.size()), &m_copyAt);
             return;
         }
     }
@@ -1307,6 +1363,7 @@ void showingPieces(const Uint8* px, int pitch, int w, int h, std::vector<SDL_Rec
 // SDL turns each quad into a copy of the picture's rectangle at (u, v) x its size truncated to
 // whole pixels: a quarter pixel inside the edge keeps the rounding from losing one.
 void Renderer::placeCopy(const Prepared& copy, const CopyBox& box) {
+    m_copyAt = SDL_Point{box.cx0, box.cy0};
     m_copyVerts.clear();
     m_copyIndices.clear();
     const SDL_Color full{255, 255, 255, 255};

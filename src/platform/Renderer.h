@@ -154,6 +154,13 @@ public:
     long preparedBytes() const { return m_preparedBytes; }
     // Bytes of picture held by the smoothed copies now.
     long smoothedCopyBytes() const;
+    // Whether the software renderer blends prepared copies into its output itself, four pixels
+    // at a time, rather than through SDL's blit, which takes them one by one: on by default, and
+    // used only where the bytes are SDL's own (tried once per output format).
+    void setOwnBlending(bool on) { m_ownBlendOn = on; }
+    bool ownBlending();
+    // Output pixels the last render blended itself.
+    long ownBlendedPixelsLastFrame() const { return m_ownBlended; }
 
 private:
     // One quad or shape of a recorded frame: its vertices and indices in the recording, the
@@ -168,6 +175,9 @@ private:
         uint64_t key = 0;
         // An opaque plain rectangle on whole output pixels: filled, not blended (w > 0).
         SDL_Rect solid{};
+        // A prepared copy's pieces: the output pixel its top-left pixel lands on.
+        bool fromCopy = false;
+        SDL_Point copyAt{};
     };
     struct Recording {
         std::vector<SDL_Vertex> verts;
@@ -184,10 +194,12 @@ private:
     Renderer() = default;
     // False when nothing of it can show (outside the view or its clip).
     bool record(SDL_Texture* tex, uint64_t texSerial, BlendMode mode, const SDL_Vertex* v, int nv, const int* idx,
-                int ni);
+                int ni, const SDL_Point* copyAt = nullptr);
     bool samePrim(const Prim& a, const Recording& ra, const Prim& b, const Recording& rb) const;
     void findDamage(std::vector<SDL_Rect>& out) const;
     void paint(const SDL_Rect& area, size_t from, size_t to, SDL_Texture* under);
+    SDL_Surface* ownBlendTarget();
+    bool blendCopy(const Prim& p, const SDL_Rect& clip, SDL_Surface* out);
     size_t unchangedPrefix() const;
     void chooseBackdrop(size_t unchanged);
     void dropBackdrop();
@@ -293,6 +305,11 @@ private:
     std::unordered_map<uint64_t, PreparedShape> m_preparedShapes;  // by a hash of the shape
     bool m_preparedOn = false;
     long m_preparedBytes = 0, m_preparedMade = 0;
+    SDL_Point m_copyAt{};  // where placeCopy put the copy's top-left pixel
+    bool m_ownBlendOn = true;
+    Uint32 m_blendFormat = SDL_PIXELFORMAT_UNKNOWN;  // the output format tried, and its answer
+    bool m_blendsAsSdl = false;
+    long m_ownBlended = 0;
 };
 
 }  // namespace pf

@@ -531,6 +531,77 @@ TEST_F(RendererTest, ACopyBlendedInPiecesLooksAsTheWholePicture) {
     EXPECT_EQ(r.failedDraws(), 0);
 }
 
+// Copies blended into the output by the renderer itself leave the very bytes SDL's blit leaves:
+// every alpha over every level of every channel under it, whole, faded, turned, cut by a clip
+// and painted again in part.
+TEST_F(RendererTest, CopiesBlendedHereLeaveSdlsOwnBytes) {
+    Renderer& r = *runtime->renderer();
+#if defined(__x86_64__)
+    ASSERT_TRUE(r.ownBlending());  // SDL blends the same on every x86-64 machine
+#endif
+    auto sheetOf = [&](int w, int h, const std::function<Uint32(SDL_PixelFormat*, int, int)>& pixel) {
+        SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) static_cast<Uint32*>(s->pixels)[y * s->pitch / 4 + x] = pixel(s->format, x, y);
+        auto sheet = std::make_shared<ImageSheet>();
+        sheet->sheetWidth = float(w);
+        sheet->sheetHeight = float(h);
+        sheet->frames.push_back(Bounds{0, 0, float(w), float(h)});
+        sheet->texture = r.textureFromSurface(s, "levels");
+        SDL_FreeSurface(s);
+        return sheet;
+    };
+    // Unscaled: SDL's scaled copy of a part lands a pixel apart from its whole one.
+    auto under = sheetOf(1024, 742, [](SDL_PixelFormat* f, int x, int y) {
+        return SDL_MapRGBA(f, Uint8(x), Uint8(y), Uint8((x * 3 + y * 5) & 255), 255);
+    });
+    auto back = newImage(under, 1, 1024, 742);
+    back->x = 512;
+    back->y = 371;
+    // Alpha along x, colours along y.
+    auto over = sheetOf(256, 64, [](SDL_PixelFormat* f, int x, int y) {
+        return SDL_MapRGBA(f, Uint8(y * 4), Uint8(255 - y * 4), Uint8((x + y * 37) & 255), Uint8(x));
+    });
+    std::vector<std::shared_ptr<Image>> shown;
+    auto place = [&](Group* parent, float x, float y, float scale, float rotation, float alpha) {
+        auto img = newImage(over, 1, 256, 64, parent);
+        img->x = x;
+        img->y = y;
+        img->xScale = img->yScale = scale;
+        img->rotation = rotation;
+        img->alpha = alpha;
+        shown.push_back(img);
+    };
+    place(nullptr, 300.4f, 120.7f, 1.5f, 0, 1);
+    place(nullptr, 700, 260, 2.2f, 0, 0.55f);
+    place(nullptr, 420, 430, 1.3f, 27, 1);
+    auto clipped = newGroup();
+    clipped->setClip({560, 480, 860, 700});
+    place(clipped.get(), 700, 590, 1.8f, -12, 0.8f);
+    shown.back()->setFillColor(1, 0.6f, 0.3f);
+
+    auto byBoth = [&](const char* what) {
+        const auto here = outputPixels(r);
+        EXPECT_GT(r.ownBlendedPixelsLastFrame(), 0) << what;
+        r.setOwnBlending(false);
+        r.invalidate();
+        r.render(runtime->root());
+        const auto bySdl = outputPixels(r);
+        r.setOwnBlending(true);
+        size_t differ = 0;
+        for (size_t i = 0; i < bySdl.size(); ++i) differ += here[i] != bySdl[i];
+        EXPECT_EQ(differ, 0u) << what;
+    };
+    r.invalidate();
+    r.render(runtime->root());
+    byBoth("whole");
+    shown[2]->rotation += 5;
+    shown[3]->x -= 31;
+    ASSERT_TRUE(r.render(runtime->root()));
+    byBoth("in part");
+    EXPECT_EQ(r.failedDraws(), 0);
+}
+
 // A shape drawn from its prepared copy covers the pixels SDL's triangles cover, in their colour,
 // but for a few on its outline; a still one is drawn from the same copy frame after frame.
 TEST_F(RendererTest, APreparedShapeDrawsAsSdlFillsItsTriangles) {
