@@ -2,6 +2,10 @@
 
 #include <SDL_image.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <atomic>
 #include <cmath>
@@ -1606,10 +1610,33 @@ struct QuadMap {
 // divisions a pixel cost more than all the rest of a turned copy.
 struct Tinter {
     Uint8 lut[4][256];
-    explicit Tinter(SDL_Color tint) {
-        const unsigned mod[4] = {tint.b, tint.g, tint.r, tint.a};
+    Uint16 mod[4];
+    bool white;
+    explicit Tinter(SDL_Color tint) : mod{tint.b, tint.g, tint.r, tint.a} {
+        white = (tint.r & tint.g & tint.b & tint.a) == 255;
         for (int c = 0; c < 4; ++c)
             for (unsigned v = 0; v < 256; ++v) lut[c][v] = Uint8(v * mod[c] / 255);
+    }
+    // n pixels tinted in place, the same bytes as the tables, four at a time: for any bytes v
+    // and m, v * m / 255 rounded down is (x + 1 + (x >> 8)) >> 8 with x = v * m.
+    void row(Uint32* px, int n) const {
+        if (white) return;
+        int i = 0;
+#if defined(__SSE2__)
+        const __m128i zero = _mm_setzero_si128(), one = _mm_set1_epi16(1);
+        const __m128i m = _mm_set_epi16(short(mod[3]), short(mod[2]), short(mod[1]), short(mod[0]), short(mod[3]),
+                                        short(mod[2]), short(mod[1]), short(mod[0]));
+        auto scale = [&](__m128i v16) {
+            const __m128i x = _mm_mullo_epi16(v16, m);
+            return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(x, one), _mm_srli_epi16(x, 8)), 8);
+        };
+        for (; i + 4 <= n; i += 4) {
+            auto* at = reinterpret_cast<__m128i*>(px + i);
+            const __m128i v = _mm_loadu_si128(at);
+            _mm_storeu_si128(at, _mm_packus_epi16(scale(_mm_unpacklo_epi8(v, zero)), scale(_mm_unpackhi_epi8(v, zero))));
+        }
+#endif
+        for (; i < n; ++i) (*this)(reinterpret_cast<const Uint8*>(px + i), reinterpret_cast<Uint8*>(px + i));
     }
     void operator()(const Uint8* p, Uint8* o) const {
         o[0] = lut[0][p[0]];
@@ -1651,10 +1678,37 @@ void sampleStraight(const QuadMap& m, const Uint8* src, int srcPitch, const Tint
         } else if (!tint) {
             for (const Run& r : runs) std::memcpy(row + r.at * 4, from + r.from, size_t(r.n) * 4);
         } else {
-            for (int x = 0; x < w; ++x) (*tint)(from + cols[size_t(x)], row + x * 4);
+            for (int x = 0; x < w; ++x) std::memcpy(row + x * 4, from + cols[size_t(x)], 4);
+            tint->row(reinterpret_cast<Uint32*>(row), w);
         }
         lastRow = at;
     }
+}
+
+struct Run {
+    int from, to;
+};
+
+// The first x in [0, w] from which `holds` is true on, for a test that is false and then true
+// along [0, w), starting the search at a guess.
+template <typename Test>
+int firstHolding(int w, double guess, const Test& holds) {
+    if (w <= 0 || holds(0)) return 0;
+    if (!holds(w - 1)) return w;
+    int x = std::isfinite(guess) ? int(std::clamp(std::ceil(guess), 1.0, double(w - 1))) : 1;
+    while (x > 1 && holds(x - 1)) --x;
+    while (!holds(x)) ++x;
+    return x;
+}
+
+// The x in [0, w) where v(x), a sum that moves from v0 by dv a step (either way, or not at all),
+// lies in [0, 1).
+template <typename Sum>
+Run insideRun(int w, float v0, float dv, const Sum& v) {
+    const double lo = -double(v0) / double(dv), hi = (1 - double(v0)) / double(dv);
+    if (dv >= 0)
+        return {firstHolding(w, lo, [&](int x) { return v(x) >= 0; }), firstHolding(w, hi, [&](int x) { return v(x) >= 1; })};
+    return {firstHolding(w, hi, [&](int x) { return v(x) < 1; }), firstHolding(w, lo, [&](int x) { return v(x) < 0; })};
 }
 
 // A turned or mirrored quad: each pixel's centre taken back through the inverse of its edges,
@@ -1668,16 +1722,20 @@ void sampleTurned(const QuadMap& m, const Uint8* src, int srcPitch, const Tinter
         auto* row = reinterpret_cast<Uint32*>(dst + y * dstPitch);
         const float dy = float(y0 + y) + 0.5f - m.p0.y, dx0 = float(x0) + 0.5f - m.p0.x;
         const float sRow = dx0 * dsx + dy * dsy, tRow = dx0 * dtx + dy * dty;
-        for (int x = 0; x < w; ++x) {
-            const float s = sRow + float(x) * dsx, t = tRow + float(x) * dtx;
-            if (!(s >= 0 && s < 1 && t >= 0 && t < 1)) {
-                row[x] = 0;
-                continue;
-            }
-            const int ix = std::clamp(int(m.u0 + s * m.du), 0, m.tw - 1);
-            const int iy = std::clamp(int(m.v0 + t * m.dv), 0, m.th - 1);
-            tint(src + iy * srcPitch + ix * 4, reinterpret_cast<Uint8*>(row + x));
+        const auto s = [&](int x) { return sRow + float(x) * dsx; };
+        const auto t = [&](int x) { return tRow + float(x) * dtx; };
+        // s and t move one way along a row, so the pixels inside are one run: its ends found
+        // by the very sums the pixels take, so that none is in or out otherwise.
+        const Run sIn = insideRun(w, sRow, dsx, s), tIn = insideRun(w, tRow, dtx, t);
+        const int a = std::max(sIn.from, tIn.from), b = std::max(a, std::min(sIn.to, tIn.to));
+        std::memset(row, 0, size_t(a) * 4);
+        std::memset(row + b, 0, size_t(w - b) * 4);
+        for (int x = a; x < b; ++x) {
+            const int ix = std::clamp(int(m.u0 + s(x) * m.du), 0, m.tw - 1);
+            const int iy = std::clamp(int(m.v0 + t(x) * m.dv), 0, m.th - 1);
+            std::memcpy(row + x, src + iy * srcPitch + ix * 4, 4);
         }
+        tint.row(row + a, b - a);
     }
 }
 
