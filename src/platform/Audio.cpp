@@ -15,6 +15,7 @@
 #include <type_traits>
 
 #include "MixerLibrary.h"
+#include "platform/LibraryPages.h"
 #include "platform/Runtime.h"
 
 namespace pf {
@@ -252,6 +253,13 @@ std::string& mixerLibrary() {
     return *name;
 }
 
+// The libraries that came into the process with the mixer: some forty (MIDI through fluidsynth
+// and glib, trackers, FLAC, Opus, sound servers) for a game that plays MP3 and WAV.
+std::set<std::string>& mixerBrought() {
+    static auto* const paths = new std::set<std::string>;
+    return *paths;
+}
+
 // Null when the library cannot be opened or lacks a function: the game then plays silently, as
 // on a machine without a sound device. Each library is opened once for the process and kept.
 const MixerApi* openMixer() {
@@ -259,6 +267,7 @@ const MixerApi* openMixer() {
     static auto* const opened = new std::map<std::string, std::unique_ptr<MixerApi>>;  // null: not opened
     auto [it, fresh] = opened->try_emplace(mixerLibrary());
     if (!fresh) return it->second.get();
+    const std::set<std::string> before = mappedLibraries();
     void* lib = dlopen(it->first.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!lib) return nullptr;
     auto a = std::make_unique<MixerApi>();
@@ -300,6 +309,8 @@ const MixerApi* openMixer() {
         dlclose(lib);
         return nullptr;
     }
+    for (const std::string& path : mappedLibraries())
+        if (!before.count(path)) mixerBrought().insert(path);
     it->second = std::move(a);
     return it->second.get();
 }
@@ -352,6 +363,9 @@ public:
         }
         mix->channelFinished(mixerChannelFinished);
         mix->hookMusicFinished(mixerMusicFinished);
+        // Loading them (relocations, constructors) and opening the device touched some 4 MB of
+        // their pages that play would carry to the end; what the mixer plays from comes back.
+        letCleanPagesGo(mixerBrought());
         return b;
     }
     ~MixerBackend() override {

@@ -2,11 +2,8 @@
 
 #include <curl/curl.h>
 #include <dlfcn.h>
-#include <sys/mman.h>
 
 #include <cctype>
-#include <cstdio>
-#include <fstream>
 #include <map>
 #include <mutex>
 #include <set>
@@ -14,6 +11,7 @@
 #include <vector>
 
 #include "CurlLibrary.h"
+#include "platform/LibraryPages.h"
 #include "platform/Runtime.h"
 #include "platform/Storage.h"
 
@@ -79,47 +77,6 @@ struct CurlLibrary {
     bool pinned = false;  // a thread of curl's may still run its code: never closed
     std::set<std::string> brought;  // the shared libraries that came into the process with it
 };
-
-// The paths of the shared libraries mapped in the process.
-std::set<std::string> mappedLibraries() {
-    std::set<std::string> paths;
-    std::ifstream maps("/proc/self/maps");
-    std::string line;
-    while (std::getline(maps, line)) {
-        const size_t slash = line.find('/');
-        if (slash != std::string::npos && line.find(".so", slash) != std::string::npos) paths.insert(line.substr(slash));
-    }
-    return paths;
-}
-
-// OpenSSL and p11-kit forbid their unloading, so closing libcurl leaves them mapped, with the
-// pages of their code and constant data resident through play for one request at start-up (over
-// 3 MB). Those pages are the files' own bytes, never written (no write permission, no private
-// copy): letting go of them loses nothing, and a later request reads them back from the page cache.
-void letCleanPagesGo(const std::set<std::string>& libraries) {
-    struct Range {
-        unsigned long from, to;
-    };
-    std::vector<Range> clean;
-    std::ifstream smaps("/proc/self/smaps");
-    std::string line;
-    Range at{0, 0};
-    bool candidate = false;
-    while (std::getline(smaps, line)) {
-        unsigned long from = 0, to = 0;
-        char perms[5] = {};
-        if (std::sscanf(line.c_str(), "%lx-%lx %4s", &from, &to, perms) == 3) {
-            const size_t slash = line.find('/');
-            candidate = perms[1] != 'w' && slash != std::string::npos && libraries.count(line.substr(slash)) > 0;
-            at = {from, to};
-        } else if (candidate && line.rfind("Anonymous:", 0) == 0) {
-            unsigned long kb = 1;
-            if (std::sscanf(line.c_str() + 10, "%lu", &kb) == 1 && kb == 0) clean.push_back(at);
-            candidate = false;
-        }
-    }
-    for (const Range& r : clean) madvise(reinterpret_cast<void*>(r.from), r.to - r.from, MADV_DONTNEED);
-}
 
 std::mutex& curlMutex() {
     // Never destroyed: a CurlWeb that a static owns is destroyed at exit, after any table here.
@@ -195,6 +152,8 @@ void closeCurl(const std::string& library, bool keep) {
     c.api.reset();
     dlclose(c.handle);
     c.handle = nullptr;
+    // OpenSSL and p11-kit forbid their unloading and stay mapped, with over 3 MB of their pages
+    // resident through play for one request at start-up.
     std::set<std::string> left;
     for (const std::string& path : mappedLibraries())
         if (c.brought.count(path)) left.insert(path);

@@ -5,11 +5,14 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <set>
+#include <string>
 #include <thread>
 #include <unistd.h>
 #include <vector>
 
 #include "MixerLibrary.h"
+#include "platform/LibraryPages.h"
 #include "platform/Runtime.h"
 
 namespace {
@@ -292,6 +295,57 @@ TEST(AudioMixer, StreamsPlayOnTheMusicVoiceUnderTheirChannel) {
 
 // The mixer is opened by name when the first sound needs it: a wrong name or a function the
 // library lacks would leave the game silent with no error, so it is checked here, device or not.
+// Kilobytes resident in the mappings of these libraries that hold their files' own bytes (no
+// write permission, no private copy).
+long cleanResidentKb(const std::set<std::string>& libraries) {
+    std::ifstream smaps("/proc/self/smaps");
+    std::string line;
+    bool candidate = false;
+    long rss = 0, total = 0;
+    while (std::getline(smaps, line)) {
+        unsigned long from = 0, to = 0;
+        char perms[5] = {};
+        if (std::sscanf(line.c_str(), "%lx-%lx %4s", &from, &to, perms) == 3) {
+            const size_t slash = line.find('/');
+            candidate = perms[1] != 'w' && slash != std::string::npos && libraries.count(line.substr(slash)) > 0;
+        } else if (candidate && line.rfind("Rss:", 0) == 0) {
+            rss = std::atol(line.c_str() + 4);
+        } else if (candidate && line.rfind("Anonymous:", 0) == 0) {
+            if (std::atol(line.c_str() + 10) == 0) total += rss;
+            candidate = false;
+        }
+    }
+    return total;
+}
+
+// The mixer's forty libraries had far more of their pages touched by their loading than the game
+// plays from; once the device is open those go, and the mixer still plays.
+TEST(AudioMixer, TheMixersLibrariesKeepFewOfTheirPagesOnceTheDeviceIsOpen) {
+    std::set<std::string> before = pf::mappedLibraries();
+    for (const std::string& path : before)
+        if (path.find("SDL2_mixer") != std::string::npos) GTEST_SKIP() << "the mixer is already open in this process";
+    ASSERT_TRUE(pf::Audio::mixerLibraryOpens());
+    std::set<std::string> brought;
+    for (const std::string& path : pf::mappedLibraries())
+        if (!before.count(path)) brought.insert(path);
+    const long loaded = cleanResidentKb(brought);
+    const fs::path dir = fs::temp_directory_path() / ("gd_audio_pages_" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    writeWav(dir / "tone.wav", 300, 22050);
+    pf::RuntimeDef def;
+    def.resourceDir = dir.string();
+    pf::Runtime rt(def);
+    pf::Audio audio(rt, {.headless = false});
+    if (audio.isHeadless()) GTEST_SKIP() << "no audio device, not even the dummy driver";
+    auto s = audio.loadSound("tone.wav");
+    ASSERT_TRUE(s && s->data);
+    EXPECT_EQ(audio.play(s, on(1)), 1);
+    const long playing = cleanResidentKb(brought);
+    EXPECT_LT(playing, loaded / 2) << "kB resident after loading " << loaded << ", while playing " << playing;
+    EXPECT_TRUE(audio.isBusy(1));
+    fs::remove_all(dir);
+}
+
 TEST(AudioMixer, TheMixerLibraryTheGameWasBuiltAgainstOpensWithEveryFunction) {
     EXPECT_TRUE(pf::Audio::mixerLibraryOpens()) << GD_MIXER_SONAME;
 }
