@@ -602,6 +602,42 @@ TEST_F(RendererTest, CopiesBlendedHereLeaveSdlsOwnBytes) {
     EXPECT_EQ(r.failedDraws(), 0);
 }
 
+// A turned copy covers exactly the pixels whose centres lie inside the turned picture: every one
+// clearly inside is drawn, none clearly outside, whatever the angle (a quarter turn included,
+// where a row runs along an edge) and however it is mirrored.
+TEST_F(RendererTest, ATurnedCopyCoversThePixelsWhoseCentresItCovers) {
+    Renderer& r = *runtime->renderer();
+    constexpr float kX = 400.3f, kY = 300.6f, kW = 90, kH = 50;
+    auto img = picture({255, 0, 0}, kX, kY, kW, kH);
+    const struct {
+        float rotation;
+        bool mirrored;
+    } cases[] = {{90, false}, {33, false}, {45, true}, {-70, false}, {180.5f, true}, {271, false}};
+    int w = 0, h = 0;
+    r.outputSize(w, h);
+    for (const auto& c : cases) {
+        img->rotation = c.rotation;
+        img->xScale = c.mirrored ? -1.f : 1.f;
+        r.invalidate();
+        r.render(runtime->root());
+        ASSERT_GT(r.preparedBytes(), 0) << c.rotation;
+        const auto px = outputPixels(r);
+        const double a = double(c.rotation) * 3.14159265358979323846 / 180, ca = std::cos(a), sa = std::sin(a);
+        size_t wrong = 0;
+        for (int y = 200; y < 400; ++y)
+            for (int x = 300; x < 500; ++x) {
+                // The centre in the picture's own axes: inside within half its sides.
+                const double dx = x + 0.5 - double(kX), dy = y + 0.5 - double(kY);
+                const double u = dx * ca + dy * sa, v = -dx * sa + dy * ca;
+                const double margin = std::min(double(kW) / 2 - std::fabs(u), double(kH) / 2 - std::fabs(v));
+                if (std::fabs(margin) < 0.01) continue;  // on an edge: either way
+                const bool drawn = (px[size_t(y * w + x)] & 0xFFFFFFu) == 0xFF0000u;
+                wrong += drawn != (margin > 0);
+            }
+        EXPECT_EQ(wrong, 0u) << c.rotation;
+    }
+}
+
 // A shape drawn from its prepared copy covers the pixels SDL's triangles cover, in their colour,
 // but for a few on its outline; a still one is drawn from the same copy frame after frame.
 TEST_F(RendererTest, APreparedShapeDrawsAsSdlFillsItsTriangles) {
