@@ -12,6 +12,7 @@
 
 #include "CurlLibrary.h"
 #include "platform/LibraryPages.h"
+#include "platform/OutsidePicture.h"
 #include "platform/Runtime.h"
 #include "platform/Storage.h"
 
@@ -173,20 +174,6 @@ bool acceptableUrl(const std::string& url) {
     }
     return (scheme == "http" || scheme == "https") && url.compare(scheme.size(), 3, "://") == 0 &&
            url.size() > scheme.size() + 3;
-}
-
-bool isPicture(const std::string& b, std::string& ext) {
-    static const char png[] = "\x89PNG\r\n\x1a\n";
-    if (b.size() >= 8 && b.compare(0, 8, png, 8) == 0) {
-        ext = ".png";
-        return true;
-    }
-    if (b.size() >= 3 && static_cast<unsigned char>(b[0]) == 0xFF &&
-        static_cast<unsigned char>(b[1]) == 0xD8 && static_cast<unsigned char>(b[2]) == 0xFF) {
-        ext = ".jpg";
-        return true;
-    }
-    return false;
 }
 
 std::string safeName(const std::string& hint) {
@@ -393,16 +380,16 @@ void CurlWeb::finish(Request& req, int code) {
         return;
     }
     DownloadResult r{int(status), {}, error, failure};
-    std::string ext;
+    std::optional<OutsidePicture> picture;
     if (r.error.empty() && status != 200) {
         r.error = "HTTP status " + std::to_string(status);
         r.failure = WebFailure::status;
-    } else if (r.error.empty() && !isPicture(req.body, ext)) {
-        r.error = "not a PNG or JPEG picture";
+    } else if (r.error.empty() && !(picture = outsidePicture(req.body))) {
+        r.error = "not a PNG or JPEG picture of at most " + std::to_string(kMaxOutsidePictureSide) + " pixels a side";
         r.failure = WebFailure::notPicture;
     } else if (r.error.empty()) {
         const std::string path =
-            m_tempDir + "/" + safeName(req.nameHint) + "-" + std::to_string(++m_fileCounter) + ext;
+            m_tempDir + "/" + safeName(req.nameHint) + "-" + std::to_string(++m_fileCounter) + picture->ext;
         if (Storage::writeFile(path, req.body)) {
             r.path = path;
         } else {

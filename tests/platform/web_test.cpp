@@ -31,7 +31,9 @@ namespace {
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 
-const char kPng[] = "\x89PNG\r\n\x1a\n\0\0\0\rIHDR";
+// The start of a PNG declaring 64 x 48 pixels; the bytes after it are not looked at until drawn.
+const char kPng[] = "\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\0\x40\0\0\0\x30";
+constexpr size_t kPngStart = sizeof kPng - 1;
 
 size_t sizeParam(const httplib::Request& q) { return std::stoul(q.get_param_value("n")); }
 
@@ -60,7 +62,7 @@ void addLimitRoutes(httplib::Server& server, std::atomic<bool>& stopping) {
     // A PNG of exactly ?n=N bytes.
     server.Get("/picture", [](const httplib::Request& q, httplib::Response& r) {
         const size_t n = sizeParam(q);
-        std::string body(kPng, 16);
+        std::string body(kPng, kPngStart);
         body.resize(n, 'p');
         if (!q.has_param("chunked")) {
             r.set_content(body, "image/png");
@@ -152,11 +154,13 @@ public:
         });
         m_server.Get(R"(/pictures/.*)", [](const httplib::Request& q, httplib::Response& r) {
             if (q.path.find("big") != std::string::npos)
-                r.set_content(std::string(kPng, 16) + std::string(3 * 1024 * 1024, 'p'), "image/png");
+                r.set_content(std::string(kPng, kPngStart) + std::string(3 * 1024 * 1024, 'p'), "image/png");
+            else if (q.path.find("huge") != std::string::npos)  // a few bytes declaring 16 GB of pixels
+                r.set_content(std::string(kPng, 16) + std::string("\0\1\0\0\0\1\0\0", 8) + std::string(500, 'p'), "image/png");
             else if (q.path.find("text") != std::string::npos)
                 r.set_content("<html>not a picture</html>", "text/html");
             else
-                r.set_content(std::string(kPng, 16) + std::string(500, 'p'), "image/png");
+                r.set_content(std::string(kPng, kPngStart) + std::string(500, 'p'), "image/png");
         });
         addLimitRoutes(m_server, m_stopping);
         m_port = m_server.bind_to_any_port("127.0.0.1");
@@ -459,7 +463,7 @@ TEST_F(WebTest, PicturesLandInTheTemporaryFolderUnderAGeneratedName) {
     EXPECT_EQ(p.parent_path(), m_tmp);
     EXPECT_EQ(p.filename().string().rfind("promoimage1700000000", 0), 0u) << p;
     EXPECT_EQ(p.extension(), ".png");
-    EXPECT_EQ(fs::file_size(p), 516u);
+    EXPECT_EQ(fs::file_size(p), kPngStart + 500);
 
     // A hint with a path in it only gives up its plain characters.
     got.reset();
@@ -471,7 +475,7 @@ TEST_F(WebTest, PicturesLandInTheTemporaryFolderUnderAGeneratedName) {
 }
 
 TEST_F(WebTest, DownloadsThatAreNoPictureFailAndLeaveNoFile) {
-    for (const char* path : {"/pictures/text.png", "/pictures/big.png", "/missing", "/loop"}) {
+    for (const char* path : {"/pictures/text.png", "/pictures/big.png", "/pictures/huge.png", "/missing", "/loop"}) {
         std::optional<DownloadResult> got;
         m_web->download(url(path), "promo", [&](const DownloadResult& r) { got = r; });
         pump([&] { return got.has_value(); });

@@ -9,7 +9,7 @@ cd "$(dirname "$0")/../.."
 seconds=${GD_FUZZ_SECONDS:-30}
 clang_build=${GD_CLANG_BUILD:-build-clang}
 findings=${GD_FUZZ_FINDINGS:-fuzz/findings}
-targets=(save_file level_file settings_file store_transactions leaderboards remote_data script window_place)
+targets=(save_file level_file settings_file store_transactions leaderboards remote_data script window_place picture_file)
 
 # The targets write their inputs as files (the save file target a whole data folder per input):
 # on tmpfs that runs about 20 times faster than on disk. /dev/shm serves when it is there and has

@@ -1,0 +1,22 @@
+#pragma once
+#include <optional>
+#include <string_view>
+
+namespace pf {
+
+// A picture from outside the game (a download) is taken only as a PNG or JPEG of at most this
+// many pixels a side: a promotion fits it to the window, and a file of a few bytes can declare a
+// picture of gigabytes, which must be refused before anything decodes it.
+constexpr int kMaxOutsidePictureSide = 4096;
+
+struct OutsidePicture {
+    const char* ext;  // ".png" or ".jpg", as the file is to be named
+    int w = 0, h = 0; // as its header declares
+};
+
+// What the bytes' header declares, when they start a PNG or JPEG within the sides above; nullopt
+// for anything else (another format, a broken header, a larger picture). Whether the pixels
+// decode is not known until they are decoded.
+std::optional<OutsidePicture> outsidePicture(std::string_view bytes);
+
+}  // namespace pf
