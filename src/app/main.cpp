@@ -26,5 +26,7 @@ int main(int argc, char** argv) {
     };
     hooks.dump = game::dump;
     hooks.requiredResources = {"assets.json", "res/levels/L1.json"};
+    // The splash's logo (asset intro_logo): its decoding overlaps the window's opening.
+    hooks.firstFramePictures = {"res/images/intro_logo.png"};
     return pf::runApp(argc, argv, hooks);
 }

@@ -477,6 +477,7 @@ int runApp(int argc, char** argv, const AppHooks& hooks) {
     def.seedFixed = o.seedGiven;
     def.resourceDir = o.resDir.empty() ? hooks.defaultResourceDir : o.resDir;
     def.documentsDir = o.dataDir;
+    def.firstFramePictures = hooks.firstFramePictures;
     for (const std::string& f : hooks.requiredResources) {
         if (Storage::exists(def.resourceDir + "/" + f)) continue;
         std::error_code ec;

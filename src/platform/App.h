@@ -23,6 +23,9 @@ struct AppHooks {
     // Files of the resource folder without which the game cannot run; a run without them
     // says what is missing and where it looked, and fails.
     std::vector<std::string> requiredResources;
+    // Picture files of the resource folder that the first frame in a window draws (the splash),
+    // read while the window opens.
+    std::vector<std::string> firstFramePictures;
 };
 
 // Parses the command line (--help, --version, --window WxH, --fullscreen, --device NAME,

@@ -391,10 +391,25 @@ std::shared_ptr<Texture> Renderer::loadTexture(const std::string& path) {
     return tex;
 }
 
+void Renderer::usePicturesAhead(std::unique_ptr<PicturesAhead> ahead) { m_ahead = std::move(ahead); }
+
+void Renderer::dropPicturesAhead() { m_ahead.reset(); }
+
+bool Renderer::takeAhead(const Texture& tex, PicturesAhead::Picture& out) {
+    return m_ahead && !tex.path.empty() && m_ahead->take(tex.path, out) && out.w == tex.w && out.h == tex.h;
+}
+
 bool Renderer::ensurePixels(const Texture& tex) {
     tex.lastRead = m_frame;
     if (tex.sdl) return true;
     if (!tex.fromFile) return false;
+    if (PicturesAhead::Picture ahead; takeAhead(tex, ahead)) {
+        SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(ahead.rgba.get(), ahead.w, ahead.h, 32, ahead.w * 4,
+                                                            SDL_PIXELFORMAT_RGBA32);
+        if (s) tex.sdl = pixelsOf(s);
+        SDL_FreeSurface(s);
+        if (tex.sdl) return true;
+    }
     // Read as it was first: a file that changed its size meanwhile is not the picture the frames
     // were cut for, and is not tried again.
     SDL_Surface* s = IMG_Load(tex.path.c_str());
@@ -1001,9 +1016,17 @@ SDL_Texture* Renderer::scaledFor(const Texture& tex, Bounds src, const Vec2 corn
     }
     // The first copy of a picture whose pixels are not held is read from its file; a second one
     // soon after (a picture scaling in steps) takes the pixels back, rather than the file each step.
-    if (!fromRows && !hiRes && !tex.sdl && tex.fromFile && sc->steps.empty() && rows.open(tex.path)) {
-        fromRows = rows.width() == tex.w && rows.height() == tex.h;
-        tex.lastRead = m_frame;
+    // The file may have been read ahead of the first frame, while the window opened.
+    PicturesAhead::Picture ahead;
+    bool fromAhead = false;
+    if (!fromRows && !hiRes && !tex.sdl && tex.fromFile && sc->steps.empty()) {
+        fromAhead = takeAhead(tex, ahead);
+        if (fromAhead) {
+            tex.lastRead = m_frame;
+        } else if (rows.open(tex.path)) {
+            fromRows = rows.width() == tex.w && rows.height() == tex.h;
+            tex.lastRead = m_frame;
+        }
     }
     // Filtered straight into the copy's own pixels, with no picture in between.
     SDL_Texture* made = SDL_CreateTexture(m_renderer, kPictureFormat, SDL_TEXTUREACCESS_STREAMING, w, h);
@@ -1013,7 +1036,11 @@ SDL_Texture* Renderer::scaledFor(const Texture& tex, Bounds src, const Vec2 corn
                            ? SDL_CreateRGBSurfaceWithFormatFrom(outPixels, w, h, 32, outPitch, kPictureFormat)
                            : nullptr;
     bool filled = false;
-    if (out && fromRows) {
+    if (out && fromAhead) {
+        const size_t pitch = size_t(ahead.w) * 4;
+        filled = resampleInto(ahead.w, ahead.h, [&ahead, pitch](int y) { return ahead.rgba.get() + size_t(y) * pitch; },
+                              out, true);
+    } else if (out && fromRows) {
         filled = resampleInto(rows.width(), rows.height(), [&rows](int) { return rows.next(); }, out, true);
     } else if (out && hiRes) {
         resampleInto(hiRes, out, hiResSwapped);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/Display.h"
+#include "platform/PicturesAhead.h"
 #include "platform/Runtime.h"
 
 namespace pf {
@@ -85,6 +86,11 @@ public:
     // One frame (`src`, in picture pixels) of the picture as its own texture, its alpha multiplied
     // by the mask's luminance x alpha, the mask stretched over the frame.
     std::shared_ptr<Texture> maskedTexture(const Texture& picture, const std::string& maskPath, Bounds src);
+    // Pictures read ahead of the first frame, taken by the frames that first need the pixels of
+    // those files instead of reading them; dropPicturesAhead() lets the rest go (waiting for
+    // the reading to end).
+    void usePicturesAhead(std::unique_ptr<PicturesAhead> ahead);
+    void dropPicturesAhead();
 
     // The content area shown: the visible area of the metrics, fitted into the output.
     void setView(const ScreenMetrics& m);
@@ -301,6 +307,9 @@ private:
     bool m_filtered = false;
     bool m_copiesMade = false;  // a smoothed copy was made in the frame being rendered
     std::vector<std::weak_ptr<Texture>> m_textures;
+    std::unique_ptr<PicturesAhead> m_ahead;
+    // The picture of `tex`'s file read ahead, when it was and has the texture's size.
+    bool takeAhead(const Texture& tex, PicturesAhead::Picture& out);
     std::unordered_map<PreparedKey, Prepared, PreparedKeyHash> m_prepared;
     std::unordered_map<uint64_t, PreparedShape> m_preparedShapes;  // by a hash of the shape
     bool m_preparedOn = false;

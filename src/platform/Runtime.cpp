@@ -137,6 +137,7 @@ Runtime::Runtime(RuntimeDef def) : m_def(std::move(def)), m_previous(g_current) 
     const float hint = m_def.device.contentScaleHint > 0 ? m_def.device.contentScaleHint : 1.f;
     // The data folder first: the window's remembered place is kept there.
     setupFolders();
+    readFirstFramePictures();
     if (!m_def.headless) {
         bool videoUp = false;
         {
@@ -166,6 +167,8 @@ Runtime::Runtime(RuntimeDef def) : m_def(std::move(def)), m_previous(g_current) 
         if (m_def.headless && m_def.softwareRenderer) ensureRenderer();
     }
     if (m_renderer) m_renderer->setView(m_metrics);
+    if (m_renderer && m_picturesAhead) m_renderer->usePicturesAhead(std::move(m_picturesAhead));
+    m_picturesAhead.reset();
     if (!m_def.headless && SDL_WasInit(SDL_INIT_EVENTS)) {
         const Uint32 wake = SDL_RegisterEvents(1);
         if (wake != Uint32(-1)) m_wakeEvent = wake;
@@ -611,6 +614,8 @@ void Runtime::drawFrame() {
     if (!m_iconFile.empty()) {
         m_renderer->setWindowIcon(m_iconFile);
         m_iconFile.clear();
+        // What the first frame did not draw of the pictures read for it is not kept.
+        m_renderer->dropPicturesAhead();
     }
 }
 

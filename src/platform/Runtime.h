@@ -27,6 +27,7 @@ struct SDL_Cursor;
 namespace pf {
 
 class Renderer;
+class PicturesAhead;
 class Audio;
 
 // The fixed logical screen.
@@ -67,6 +68,9 @@ struct RuntimeDef {
     bool rememberWindow = false;
     bool windowChosen = false;
     WindowRendering windowRendering = WindowRendering::Auto;  // Auto: accelerated when a GPU is there
+    // Picture files of the resource folder the first frame in a window draws (the splash): read
+    // on a thread of their own while the window opens.
+    std::vector<std::string> firstFramePictures;
 };
 
 using ListenerId = uint64_t;
@@ -151,6 +155,7 @@ public:
     // content units; null when the file does not decode as a picture.
     SheetPtr loadPictureFile(const std::string& path);
     bool useHighRes() const;  // the @2x rule for this device and window
+    bool useHighResAt(float scale) const;  // the same rule at an output scale
     // A file of the resource folder (absolute paths are kept as they are).
     std::string resourcePath(const std::string& file) const;
 
@@ -288,6 +293,9 @@ private:
     // Swaps every sheet's picture for its @2x file or back when the window's scale crossed the line.
     void matchSheetsToScale();
     void setupFolders();
+    // The picture file a sheet of `file` shows: its @2x file, when asked for and there.
+    std::string sheetPicturePath(const std::string& file, bool highRes) const;
+    void readFirstFramePictures();
     void openWindow();
     void noteWindowPlace();
     void saveWindowPlace();
@@ -329,6 +337,7 @@ private:
     Storage m_storage;
     GroupPtr m_root, m_stage, m_sceneLayer, m_system;
     std::unique_ptr<Renderer> m_renderer;
+    std::unique_ptr<PicturesAhead> m_picturesAhead;  // until the renderer takes it
     DesktopRect m_windowed;  // the window's last size and place out of fullscreen
     std::unique_ptr<Audio> m_audio;
     std::map<std::string, std::shared_ptr<ImageSheet>> m_sheets;

@@ -7,15 +7,47 @@
 #include "platform/Renderer.h"
 #include "platform/Runtime.h"
 #include "platform/Storage.h"
+#include "platform/WindowPlace.h"
 
 namespace pf {
 
 bool Runtime::useHighRes() const {
-    const float threshold = m_def.device.platformName == "Android" ? 1.5f : 2.f;
     // The scale on screen now: a window made larger or fullscreen may want the @2x pictures that
     // its launch size did not.
-    const float scale = m_renderer ? m_renderer->letterbox().scale : m_metrics.scale;
+    return useHighResAt(m_renderer ? m_renderer->letterbox().scale : m_metrics.scale);
+}
+
+bool Runtime::useHighResAt(float scale) const {
+    const float threshold = m_def.device.platformName == "Android" ? 1.5f : 2.f;
     return scale >= threshold - 1e-4f;
+}
+
+std::string Runtime::sheetPicturePath(const std::string& file, bool highRes) const {
+    const std::string path = resourcePath(file);
+    const size_t dot = path.rfind('.');
+    const size_t slash = path.rfind('/');
+    if (!highRes || dot == std::string::npos || (slash != std::string::npos && dot < slash)) return path;
+    const std::string hi = path.substr(0, dot) + "@2x" + path.substr(dot);
+    return Storage::exists(hi) ? hi : path;
+}
+
+// Started before the window opens, which spends most of its time waiting for the window system;
+// the window's scale is not known yet, so the @2x rule is taken at the size the window is asked
+// to open with. A wrong guess (a fullscreen start, a smaller screen) only leaves the frame to
+// read the file itself.
+void Runtime::readFirstFramePictures() {
+    if (m_def.headless || m_def.firstFramePictures.empty()) return;
+    int w = m_def.windowW, h = m_def.windowH;
+    if (m_def.rememberWindow && !m_def.windowChosen)
+        if (auto stored = Storage::readJson(windowPlaceFile()); stored)
+            if (auto place = WindowPlace::fromJson(*stored); place && !place->fullscreen) {
+                w = place->rect.w;
+                h = place->rect.h;
+            }
+    const bool high = useHighResAt(ScreenMetrics::forWindow(w, h, 1).scale);
+    std::vector<std::string> paths;
+    for (const std::string& f : m_def.firstFramePictures) paths.push_back(sheetPicturePath(f, high));
+    m_picturesAhead = std::make_unique<PicturesAhead>(std::move(paths));
 }
 
 void Runtime::matchSheetsToScale() {
@@ -31,14 +63,7 @@ std::shared_ptr<Texture> Runtime::loadSheetTexture(const std::string& file) {
     if (!m_renderer) return nullptr;
     const std::string path = resourcePath(file);
     std::shared_ptr<Texture> tex;
-    if (useHighRes()) {
-        const size_t dot = path.rfind('.');
-        const size_t slash = path.rfind('/');
-        if (dot != std::string::npos && (slash == std::string::npos || dot > slash)) {
-            const std::string hi = path.substr(0, dot) + "@2x" + path.substr(dot);
-            if (Storage::exists(hi)) tex = m_renderer->loadTexture(hi);
-        }
-    }
+    if (const std::string hi = sheetPicturePath(file, useHighRes()); hi != path) tex = m_renderer->loadTexture(hi);
     if (!tex) tex = m_renderer->loadTexture(path);
     if (!tex && m_def.debug) std::fprintf(stderr, "Missing picture %s\n", path.c_str());
     return tex;

@@ -896,6 +896,65 @@ TEST_F(RendererTest, CopiesReadFromTheFileRowByRowAreThoseOfTheDecodedPicture) {
     }
 }
 
+// A picture read ahead of the first frame (while the window opens) gives that frame the very
+// pixels its file would, as a copy and as itself; it is handed over once, and a later reader of
+// the file reads the file. The file is rewritten once read ahead, so each shows where its pixels
+// came from.
+TEST_F(RendererTest, APictureReadAheadDrawsAsItsFileOnce) {
+    Renderer& r = *runtime->renderer();
+    struct Case {
+        int side;
+        const char* what;
+    };
+    for (const Case& c : {Case{48, "as a copy"}, Case{64, "as itself"}}) {
+        SCOPED_TRACE(c.what);
+        const std::string file = scratch(std::string("ahead_") + std::to_string(c.side));
+        SDL_Surface* first = gradient(64, SDL_PIXELFORMAT_RGBA32, 0);
+        SDL_Surface* second = gradient(64, SDL_PIXELFORMAT_RGBA32, 7);
+        ASSERT_EQ(IMG_SavePNG(first, file.c_str()), 0);
+        auto ahead = std::make_unique<PicturesAhead>(std::vector<std::string>{file, scratch("missing")});
+        PicturesAhead::Picture none;
+        EXPECT_FALSE(ahead->take(scratch("not asked for"), none));  // and the reading is over
+        EXPECT_FALSE(ahead->take(scratch("missing"), none));
+        ASSERT_EQ(IMG_SavePNG(second, file.c_str()), 0);
+        r.usePicturesAhead(std::move(ahead));
+        const std::shared_ptr<Texture> readAhead = r.loadTexture(file), readLater = r.loadTexture(file);
+        const std::shared_ptr<Texture> was = r.textureFromSurface(first, "first"), now = r.textureFromSurface(second, "second");
+        SDL_FreeSurface(first);
+        SDL_FreeSurface(second);
+        ASSERT_TRUE(readAhead && readLater && was && now);
+        auto imageOf = [&](std::shared_ptr<Texture> t, float x, float y) {
+            auto sheet = std::make_shared<ImageSheet>();
+            sheet->sheetWidth = sheet->sheetHeight = 64;
+            sheet->frames.push_back({0, 0, 64, 64});
+            sheet->texture = std::move(t);
+            auto img = newImage(sheet, 1, float(c.side), float(c.side));
+            img->x = x;
+            img->y = y;
+            return img;
+        };
+        auto a = imageOf(readAhead, 200, 200), b = imageOf(was, 600, 200);
+        auto later = imageOf(readLater, 200, 500), current = imageOf(now, 600, 500);
+        r.invalidate();
+        r.render(runtime->root());
+        const std::vector<Uint32> px = outputPixels(r);
+        int w = 0, h = 0;
+        r.outputSize(w, h);
+        size_t apartAhead = 0, apartLater = 0;
+        for (int y = -c.side / 2 - 2; y < c.side / 2 + 2; ++y)
+            for (int x = 200 - c.side / 2 - 2; x < 200 + c.side / 2 + 2; ++x) {
+                apartAhead += px[size_t((200 + y) * w + x)] != px[size_t((200 + y) * w + x + 400)];
+                apartLater += px[size_t((500 + y) * w + x)] != px[size_t((500 + y) * w + x + 400)];
+            }
+        EXPECT_EQ(apartAhead, 0u);
+        EXPECT_EQ(apartLater, 0u);
+        EXPECT_NE(px[size_t(200 * w + 200)], px[size_t(500 * w + 200)]) << "the two files alike: the test shows nothing";
+        r.dropPicturesAhead();
+        for (const auto& img : {a, b, later, current}) img->removeSelf();
+    }
+    EXPECT_EQ(r.failedDraws(), 0);
+}
+
 // A file cut short after its header draws nothing, as a copy or as itself, and breaks nothing.
 TEST_F(RendererTest, AFileCutShortDrawsNothing) {
     Renderer& r = *runtime->renderer();
