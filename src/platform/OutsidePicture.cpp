@@ -14,10 +14,24 @@ uint32_t bigEndian(std::string_view b, size_t at, int bytes) {
     return v;
 }
 
+// Whether the chunks after the signature run whole up to the closing IEND. SDL_image's PNG reader
+// ignores a read that comes back short, and libpng then goes on reading its last bytes over and
+// over: a file cut inside a chunk would hang the game, so every chunk must end inside the file.
+bool chunksComplete(std::string_view b) {
+    size_t at = 8;
+    while (at + 12 <= b.size()) {
+        const size_t length = bigEndian(b, at, 4);
+        if (length > b.size() - at - 12) return false;
+        if (b.substr(at + 4, 4) == "IEND") return true;
+        at += 12 + length;
+    }
+    return false;
+}
+
 // The IHDR chunk comes first in every PNG file, at a fixed place.
 std::optional<OutsidePicture> png(std::string_view b) {
     static constexpr std::string_view kStart("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR", 16);
-    if (b.size() < 24 || b.substr(0, 16) != kStart) return std::nullopt;
+    if (b.size() < 24 || b.substr(0, 16) != kStart || !chunksComplete(b)) return std::nullopt;
     const uint32_t w = bigEndian(b, 16, 4), h = bigEndian(b, 20, 4);
     if (w > uint32_t(kMaxOutsidePictureSide) || h > uint32_t(kMaxOutsidePictureSide)) return std::nullopt;
     return OutsidePicture{".png", int(w), int(h)};

@@ -14,9 +14,9 @@ struct OutsidePicture {
     int w = 0, h = 0; // as its header declares
 };
 
-// What the bytes' header declares, when they start a PNG or JPEG within the sides above; nullopt
-// for anything else (another format, a broken header, a larger picture). Whether the pixels
-// decode is not known until they are decoded.
+// What the bytes' header declares, when they are a PNG (its chunks whole up to the last) or a JPEG
+// within the sides above; nullopt for anything else (another format, a broken header or a cut
+// PNG, a larger picture). Whether the pixels decode is not known until they are decoded.
 std::optional<OutsidePicture> outsidePicture(std::string_view bytes);
 
 }  // namespace pf

@@ -31,9 +31,16 @@ namespace {
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 
-// The start of a PNG declaring 64 x 48 pixels; the bytes after it are not looked at until drawn.
-const char kPng[] = "\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\0\x40\0\0\0\x30";
-constexpr size_t kPngStart = sizeof kPng - 1;
+// A PNG of exactly `n` bytes (at least 57) declaring 64 x 48 pixels (or `side` x `side`): its
+// chunks run whole to the last, the pixels are a filler chunk, not looked at until drawn.
+std::string pngOf(size_t n, uint32_t side = 0) {
+    auto word = [](uint32_t v) { return std::string{char(v >> 24), char(v >> 16 & 255), char(v >> 8 & 255), char(v & 255)}; };
+    std::string png = std::string("\x89PNG\r\n\x1a\n", 8) + word(13) + "IHDR" + word(side ? side : 64) +
+                      word(side ? side : 48) + std::string("\x08\x06\0\0\0", 5) + word(0);
+    const size_t filler = n - png.size() - 12 - 12;
+    png += word(uint32_t(filler)) + "fiLl" + std::string(filler, 'p') + word(0);
+    return png + word(0) + "IEND" + word(0);
+}
 
 size_t sizeParam(const httplib::Request& q) { return std::stoul(q.get_param_value("n")); }
 
@@ -62,8 +69,7 @@ void addLimitRoutes(httplib::Server& server, std::atomic<bool>& stopping) {
     // A PNG of exactly ?n=N bytes.
     server.Get("/picture", [](const httplib::Request& q, httplib::Response& r) {
         const size_t n = sizeParam(q);
-        std::string body(kPng, kPngStart);
-        body.resize(n, 'p');
+        std::string body = pngOf(n);
         if (!q.has_param("chunked")) {
             r.set_content(body, "image/png");
             return;
@@ -154,13 +160,15 @@ public:
         });
         m_server.Get(R"(/pictures/.*)", [](const httplib::Request& q, httplib::Response& r) {
             if (q.path.find("big") != std::string::npos)
-                r.set_content(std::string(kPng, kPngStart) + std::string(3 * 1024 * 1024, 'p'), "image/png");
+                r.set_content(pngOf(3 * 1024 * 1024), "image/png");
             else if (q.path.find("huge") != std::string::npos)  // a few bytes declaring 16 GB of pixels
-                r.set_content(std::string(kPng, 16) + std::string("\0\1\0\0\0\1\0\0", 8) + std::string(500, 'p'), "image/png");
+                r.set_content(pngOf(524, 65536), "image/png");
+            else if (q.path.find("cut") != std::string::npos)  // a picture that ends inside a chunk
+                r.set_content(pngOf(524).substr(0, 300), "image/png");
             else if (q.path.find("text") != std::string::npos)
                 r.set_content("<html>not a picture</html>", "text/html");
             else
-                r.set_content(std::string(kPng, kPngStart) + std::string(500, 'p'), "image/png");
+                r.set_content(pngOf(524), "image/png");
         });
         addLimitRoutes(m_server, m_stopping);
         m_port = m_server.bind_to_any_port("127.0.0.1");
@@ -463,7 +471,7 @@ TEST_F(WebTest, PicturesLandInTheTemporaryFolderUnderAGeneratedName) {
     EXPECT_EQ(p.parent_path(), m_tmp);
     EXPECT_EQ(p.filename().string().rfind("promoimage1700000000", 0), 0u) << p;
     EXPECT_EQ(p.extension(), ".png");
-    EXPECT_EQ(fs::file_size(p), kPngStart + 500);
+    EXPECT_EQ(fs::file_size(p), 524u);
 
     // A hint with a path in it only gives up its plain characters.
     got.reset();
@@ -475,7 +483,8 @@ TEST_F(WebTest, PicturesLandInTheTemporaryFolderUnderAGeneratedName) {
 }
 
 TEST_F(WebTest, DownloadsThatAreNoPictureFailAndLeaveNoFile) {
-    for (const char* path : {"/pictures/text.png", "/pictures/big.png", "/pictures/huge.png", "/missing", "/loop"}) {
+    for (const char* path : {"/pictures/text.png", "/pictures/big.png", "/pictures/huge.png", "/pictures/cut.png",
+                             "/missing", "/loop"}) {
         std::optional<DownloadResult> got;
         m_web->download(url(path), "promo", [&](const DownloadResult& r) { got = r; });
         pump([&] { return got.has_value(); });
