@@ -32,6 +32,8 @@ cleanup() {
 }
 trap cleanup EXIT
 export SDL_AUDIODRIVER=${SDL_AUDIODRIVER:-dummy}
+# A shell set up for the tests asks SDL for its invisible driver; these runs need the window.
+unset SDL_VIDEODRIVER
 
 out=$(mktemp -d /tmp/gd-perf-XXXXXX)
 printf 'wait 5000\n' > "$out/startup.txt"

@@ -48,11 +48,18 @@ def start_x():
     return server, f":{n}"
 
 
+def window_env(display):
+    """The shell's environment on `display`, without the invisible video driver a test shell sets."""
+    env = {k: v for k, v in os.environ.items() if k != "SDL_VIDEODRIVER"}
+    env["DISPLAY"] = display
+    return env
+
+
 def one_round(games, datas):
     """Runs the games at once (CPU time is each process's own) and returns {game: {page: (all, main)}}."""
     servers = [start_x() for _ in games]
     procs = [subprocess.Popen([g, "--data-dir", d, "--script", SCRIPT],
-                              env=dict(os.environ, DISPLAY=x[1]),
+                              env=window_env(x[1]),
                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
              for g, d, x in zip(games, datas, servers)]
     began = time.monotonic()
