@@ -106,16 +106,17 @@ function(gd_game_executable)
 endfunction()
 
 function(gd_add_test_binary target srcs)
-  add_executable(${target} ${srcs} ${ARGN})
+  add_executable(${target} ${srcs} ${ARGN} ${CMAKE_SOURCE_DIR}/tests/support/headlessDrivers.cpp)
   target_link_libraries(${target} PRIVATE gd_platform GTest::gtest GTest::gtest_main GTest::gmock)
   target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR}/tests)
   target_compile_definitions(${target} PRIVATE
     GD_TEST_RESOURCE_DIR="${GD_RESOURCE_DIR}"
     GD_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
   gd_use_pch(${target})
-  # Tests run headless: no window, no sound card.
-  gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "SDL_VIDEODRIVER=dummy;SDL_AUDIODRIVER=dummy")
+  # Tests run headless, no window and no sound card: the binaries choose SDL's invisible drivers
+  # themselves (support/headlessDrivers.cpp); a list of variables here would reach ctest cut at
+  # its first semicolon.
+  gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60)
 endfunction()
 
 include(GoogleTest)
