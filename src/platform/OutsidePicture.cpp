@@ -1,7 +1,10 @@
 #include "platform/OutsidePicture.h"
 
+#include <SDL_image.h>
+
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cstdint>
 
 namespace pf {
@@ -74,6 +77,22 @@ std::optional<OutsidePicture> outsidePicture(std::string_view bytes) {
     if (!p) p = jpeg(bytes);
     if (p && (p->w == 0 || p->h == 0)) return std::nullopt;
     return p;
+}
+
+SDL_Surface* decodePictureFile(const std::string& path) {
+    auto endsWith = [&path](std::string_view end) {
+        if (path.size() < end.size()) return false;
+        for (size_t i = 0; i < end.size(); ++i)
+            if (std::tolower(static_cast<unsigned char>(path[path.size() - end.size() + i])) != end[i]) return false;
+        return true;
+    };
+    const bool png = endsWith(".png"), jpeg = endsWith(".jpg") || endsWith(".jpeg");
+    if (!png && !jpeg) return IMG_Load(path.c_str());
+    SDL_RWops* rw = SDL_RWFromFile(path.c_str(), "rb");
+    if (!rw) return nullptr;
+    SDL_Surface* s = png ? IMG_LoadPNG_RW(rw) : IMG_LoadJPG_RW(rw);
+    SDL_RWclose(rw);
+    return s;
 }
 
 }  // namespace pf

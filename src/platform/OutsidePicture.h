@@ -1,6 +1,9 @@
 #pragma once
 #include <optional>
+#include <string>
 #include <string_view>
+
+struct SDL_Surface;
 
 namespace pf {
 
@@ -18,5 +21,11 @@ struct OutsidePicture {
 // within the sides above; nullopt for anything else (another format, a broken header or a cut
 // PNG, a larger picture). Whether the pixels decode is not known until they are decoded.
 std::optional<OutsidePicture> outsidePicture(std::string_view bytes);
+
+// A picture file decoded by the format its name gives (.png, .jpg, .jpeg) and by that decoder
+// alone; other names as SDL_image sees fit. Left to itself, SDL_image picks a decoder by the
+// bytes, so a downloaded file named .jpg whose bytes fail its JPEG test could reach its SVG parser.
+// Null when the file does not decode; the caller frees the surface.
+SDL_Surface* decodePictureFile(const std::string& path);
 
 }  // namespace pf

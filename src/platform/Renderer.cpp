@@ -12,6 +12,7 @@
 #include <map>
 
 #include "platform/Blend.h"
+#include "platform/OutsidePicture.h"
 #include "platform/PngRows.h"
 #include "platform/RendererShared.h"
 #include "platform/Storage.h"
@@ -383,7 +384,7 @@ std::shared_ptr<Texture> Renderer::loadTexture(const std::string& path) {
         keep(tex);
         return tex;
     }
-    SDL_Surface* s = IMG_Load(path.c_str());
+    SDL_Surface* s = decodePictureFile(path);
     if (!s) return nullptr;
     auto tex = textureFromSurface(s, path);
     SDL_FreeSurface(s);
@@ -412,7 +413,7 @@ bool Renderer::ensurePixels(const Texture& tex) {
     }
     // Read as it was first: a file that changed its size meanwhile is not the picture the frames
     // were cut for, and is not tried again.
-    SDL_Surface* s = IMG_Load(tex.path.c_str());
+    SDL_Surface* s = decodePictureFile(tex.path);
     if (s && s->w == tex.w && s->h == tex.h) tex.sdl = pixelsOf(s);
     SDL_FreeSurface(s);
     tex.fromFile = tex.sdl != nullptr;
@@ -996,7 +997,7 @@ SDL_Texture* Renderer::scaledFor(const Texture& tex, Bounds src, const Vec2 corn
                 fromRows = false;
                 sc->hasHiRes = false;
             }
-            hiRes = exists && !fromRows && sc->hasHiRes ? IMG_Load(hi.c_str()) : nullptr;
+            hiRes = exists && !fromRows && sc->hasHiRes ? decodePictureFile(hi) : nullptr;
             // Read as decoded where only the byte order differs: a converted copy of a large
             // picture would double it for the moment.
             const Uint32 f = hiRes ? hiRes->format->format : 0;

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 
+#include "platform/OutsidePicture.h"
 #include "platform/Renderer.h"
 #include "platform/Runtime.h"
 #include "platform/Storage.h"
@@ -101,7 +102,7 @@ SheetPtr Runtime::loadSheetWithFrames(const std::string& file, float w, float h,
 }
 
 SheetPtr Runtime::loadPictureFile(const std::string& path) {
-    SDL_Surface* s = IMG_Load(path.c_str());
+    SDL_Surface* s = decodePictureFile(path);
     if (!s) return nullptr;
     const float w = float(s->w), h = float(s->h);
     SDL_FreeSurface(s);

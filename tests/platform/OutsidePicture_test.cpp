@@ -80,5 +80,29 @@ TEST(OutsidePictureTest, OnlyPngAndJpegWithinTheSidesAreTaken) {
     }
 }
 
+// Each file is decoded by the format its name gives, and by no other: bytes that fail the JPEG
+// decoder never reach SDL_image's SVG parser because they mention "<svg".
+TEST(OutsidePictureTest, AFileIsDecodedOnlyAsTheFormatItsNameGives) {
+    support::TempFolder folder("gd-outside-decode");
+    const std::string dir = folder.path().string();
+    const std::string png = savedPicture(dir, "png", 40, 30), jpeg = savedPicture(dir, "jpg", 33, 21);
+    const std::string svg = R"(<svg xmlns="http://www.w3.org/2000/svg" width="64" height="64"><rect width="64" height="64"/></svg>)";
+    const struct {
+        const char* name;
+        std::string bytes;
+        int w;  // 0: does not decode
+    } cases[] = {
+        {"a.png", png, 40}, {"a.jpg", jpeg, 33}, {"b.JPEG", jpeg, 33},
+        {"svg.jpg", "\xff\xd8\xff" + svg, 0}, {"svg.png", svg, 0}, {"jpeg.png", jpeg, 0},
+    };
+    for (const auto& c : cases) {
+        const std::string path = dir + "/" + c.name;
+        ASSERT_TRUE(Storage::writeFile(path, c.bytes));
+        SDL_Surface* s = decodePictureFile(path);
+        EXPECT_EQ(s ? s->w : 0, c.w) << c.name;
+        SDL_FreeSurface(s);
+    }
+}
+
 }  // namespace
 }  // namespace pf
