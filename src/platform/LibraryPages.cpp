@@ -3,6 +3,7 @@
 #include <sys/mman.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <vector>
 
@@ -19,32 +20,36 @@ std::set<std::string> mappedLibraries() {
     return paths;
 }
 
-void letCleanPagesGo(const std::set<std::string>& libraries) {
-    if (libraries.empty()) return;
-    struct Range {
-        unsigned long from, to;
-    };
-    std::vector<Range> clean;
+std::vector<FileMapping> fileMappings() {
+    std::vector<FileMapping> out;
     std::ifstream smaps("/proc/self/smaps");
     std::string line;
-    Range at{0, 0};
-    bool candidate = false;
     while (std::getline(smaps, line)) {
-        unsigned long from = 0, to = 0;
+        FileMapping m;
         char perms[5] = {};
-        if (std::sscanf(line.c_str(), "%lx-%lx %4s", &from, &to, perms) == 3) {
+        if (std::sscanf(line.c_str(), "%lx-%lx %4s", &m.from, &m.to, perms) == 3) {
             const size_t slash = line.find('/');
-            candidate = perms[1] != 'w' && slash != std::string::npos && libraries.count(line.substr(slash)) > 0;
-            at = {from, to};
-        } else if (candidate && line.rfind("Anonymous:", 0) == 0) {
-            // A private copy of a page (relocated data made read-only afterwards) is the only
-            // copy there is: such a mapping is never touched.
-            unsigned long kb = 1;
-            if (std::sscanf(line.c_str() + 10, "%lu", &kb) == 1 && kb == 0) clean.push_back(at);
-            candidate = false;
+            if (slash != std::string::npos) m.path = line.substr(slash);
+            m.writable = perms[1] == 'w';
+            out.push_back(std::move(m));
+        } else if (!out.empty() && line.rfind("Rss:", 0) == 0) {
+            out.back().rssKb = std::atol(line.c_str() + 4);
+        } else if (!out.empty() && line.rfind("Anonymous:", 0) == 0) {
+            long kb = -1;
+            if (std::sscanf(line.c_str() + 10, "%ld", &kb) == 1) out.back().anonymousKb = kb;
         }
     }
-    for (const Range& r : clean) madvise(reinterpret_cast<void*>(r.from), r.to - r.from, MADV_DONTNEED);
+    return out;
+}
+
+void letCleanPagesGo(const std::set<std::string>& libraries) {
+    if (libraries.empty()) return;
+    for (const FileMapping& m : fileMappings()) {
+        // A private copy of a page (relocated data made read-only afterwards) is the only copy
+        // there is: such a mapping is never touched.
+        if (m.writable || m.anonymousKb != 0 || !libraries.count(m.path)) continue;
+        madvise(reinterpret_cast<void*>(m.from), m.to - m.from, MADV_DONTNEED);
+    }
 }
 
 }  // namespace pf

@@ -298,23 +298,9 @@ TEST(AudioMixer, StreamsPlayOnTheMusicVoiceUnderTheirChannel) {
 // Kilobytes resident in the mappings of these libraries that hold their files' own bytes (no
 // write permission, no private copy).
 long cleanResidentKb(const std::set<std::string>& libraries) {
-    std::ifstream smaps("/proc/self/smaps");
-    std::string line;
-    bool candidate = false;
-    long rss = 0, total = 0;
-    while (std::getline(smaps, line)) {
-        unsigned long from = 0, to = 0;
-        char perms[5] = {};
-        if (std::sscanf(line.c_str(), "%lx-%lx %4s", &from, &to, perms) == 3) {
-            const size_t slash = line.find('/');
-            candidate = perms[1] != 'w' && slash != std::string::npos && libraries.count(line.substr(slash)) > 0;
-        } else if (candidate && line.rfind("Rss:", 0) == 0) {
-            rss = std::atol(line.c_str() + 4);
-        } else if (candidate && line.rfind("Anonymous:", 0) == 0) {
-            if (std::atol(line.c_str() + 10) == 0) total += rss;
-            candidate = false;
-        }
-    }
+    long total = 0;
+    for (const pf::FileMapping& m : pf::fileMappings())
+        if (!m.writable && m.anonymousKb == 0 && libraries.count(m.path)) total += m.rssKb;
     return total;
 }
 

@@ -18,6 +18,7 @@
 #include <set>
 #include <thread>
 
+#include "platform/LibraryPages.h"
 #include "platform/Runtime.h"
 
 using pf::CurlWeb;
@@ -416,43 +417,18 @@ TEST_F(WebTest, AnIdleWebLetsLibcurlGoAndOpensItAgainForTheNextRequest) {
     }
 }
 
-struct Mapping {
-    std::string path;
-    bool writable = false;
-    long rssKb = 0, anonymousKb = 0;
-};
-
-std::vector<Mapping> fileMappings() {
-    std::vector<Mapping> out;
-    std::ifstream smaps("/proc/self/smaps");
-    std::string line;
-    while (std::getline(smaps, line)) {
-        unsigned long from = 0, to = 0;
-        char perms[5] = {};
-        if (std::sscanf(line.c_str(), "%lx-%lx %4s", &from, &to, perms) == 3) {
-            const size_t slash = line.find('/');
-            out.push_back({slash == std::string::npos ? "" : line.substr(slash), perms[1] == 'w'});
-        } else if (!out.empty() && line.rfind("Rss:", 0) == 0) {
-            out.back().rssKb = std::atol(line.c_str() + 4);
-        } else if (!out.empty() && line.rfind("Anonymous:", 0) == 0) {
-            out.back().anonymousKb = std::atol(line.c_str() + 10);
-        }
-    }
-    return out;
-}
-
 // What stays mapped when libcurl closes (libraries that forbid their unloading) holds none of its
 // files' own pages, which play would otherwise carry for the request at start-up; a later request
 // reads them again.
 TEST_F(WebTest, LibrariesLibcurlLeavesBehindHoldNoneOfTheirFilesPages) {
     if (libcurlMapped()) GTEST_SKIP() << "another test of this process keeps libcurl open (run it alone)";
     std::set<std::string> before;
-    for (const Mapping& m : fileMappings()) before.insert(m.path);
+    for (const pf::FileMapping& m : pf::fileMappings()) before.insert(m.path);
     ASSERT_TRUE(fetch(url("/ok")).ok());
     m_rt.step(CurlWeb::kCloseAfterIdleMs * 1.5);
     ASSERT_FALSE(m_web->libraryOpen());
     bool anyLeft = false;
-    for (const Mapping& m : fileMappings()) {
+    for (const pf::FileMapping& m : pf::fileMappings()) {
         if (m.path.empty() || before.count(m.path) || m.writable || m.anonymousKb > 0) continue;
         anyLeft = true;
         EXPECT_EQ(m.rssKb, 0) << m.path;
