@@ -14,6 +14,7 @@
 #include "MixerLibrary.h"
 #include "platform/LibraryPages.h"
 #include "platform/Runtime.h"
+#include "support/tempFolder.h"
 
 namespace {
 
@@ -226,16 +227,30 @@ TEST_F(AudioTest, FocusLossPausesUntilTheWindowIsBothShownAndFocused) {
     EXPECT_TRUE(audio->isPlaying(5));
 }
 
+// A runtime on a fresh folder for sounds, removed when the test ends however it ends, with the
+// desktop sound backend over it, which opens the device when a sound first needs it.
+struct DeviceWorld {
+    support::TempFolder folder;
+    pf::Runtime rt;
+    pf::Audio audio;
+    explicit DeviceWorld(const std::string& prefix)
+        : folder(prefix), rt(resourcesIn(folder.path())), audio(rt, {.headless = false}) {}
+    fs::path dir() const { return folder.path(); }
+
+private:
+    static pf::RuntimeDef resourcesIn(const fs::path& dir) {
+        pf::RuntimeDef def;
+        def.resourceDir = dir.string();
+        return def;
+    }
+};
+
 // The desktop backend on SDL's dummy driver: sounds decode fully to chunks, so their length
 // is known and every channel can carry one.
 TEST(AudioMixer, DecodesTracksIntoChunksWhenADeviceOpens) {
-    const fs::path dir = fs::temp_directory_path() / ("gd_audio_mix_" + std::to_string(::getpid()));
-    fs::create_directories(dir);
-    writeWav(dir / "tone.wav", 750, 22050);
-    pf::RuntimeDef def;
-    def.resourceDir = dir.string();
-    pf::Runtime rt(def);
-    pf::Audio audio(rt, {.headless = false});
+    DeviceWorld w("gd_audio_mix");
+    writeWav(w.dir() / "tone.wav", 750, 22050);
+    pf::Audio& audio = w.audio;
     if (audio.isHeadless()) GTEST_SKIP() << "no audio device, not even the dummy driver";
     auto s = audio.loadSound("tone.wav");
     ASSERT_TRUE(s);
@@ -247,21 +262,17 @@ TEST(AudioMixer, DecodesTracksIntoChunksWhenADeviceOpens) {
     EXPECT_TRUE(audio.isBusy(2));
     audio.stop(1);
     EXPECT_FALSE(audio.isBusy(1));
-    fs::remove_all(dir);
 }
 
 // Music tracks stream through the mixer's one music voice under the channel that started
 // them: queries and volume go by that channel, and a second stream takes the voice over.
 TEST(AudioMixer, StreamsPlayOnTheMusicVoiceUnderTheirChannel) {
-    const fs::path dir = fs::temp_directory_path() / ("gd_audio_stream_" + std::to_string(::getpid()));
-    fs::create_directories(dir);
-    writeWav(dir / "a.wav", 3000, 22050);
-    writeWav(dir / "b.wav", 3000, 22050);
-    writeWav(dir / "fx.wav", 3000, 22050);
-    pf::RuntimeDef def;
-    def.resourceDir = dir.string();
-    pf::Runtime rt(def);
-    pf::Audio audio(rt, {.headless = false});
+    DeviceWorld w("gd_audio_stream");
+    writeWav(w.dir() / "a.wav", 3000, 22050);
+    writeWav(w.dir() / "b.wav", 3000, 22050);
+    writeWav(w.dir() / "fx.wav", 3000, 22050);
+    pf::Runtime& rt = w.rt;
+    pf::Audio& audio = w.audio;
     if (audio.isHeadless()) GTEST_SKIP() << "no audio device, not even the dummy driver";
     auto a = audio.loadStream("a.wav");
     auto b = audio.loadStream("b.wav");
@@ -290,7 +301,6 @@ TEST(AudioMixer, StreamsPlayOnTheMusicVoiceUnderTheirChannel) {
     EXPECT_TRUE(audio.isPlaying(4));
     rt.advance(50);
     EXPECT_EQ(completions, 0);
-    fs::remove_all(dir);
 }
 
 // The mixer is opened by name when the first sound needs it: a wrong name or a function the
@@ -315,13 +325,9 @@ TEST(AudioMixer, TheMixersLibrariesKeepFewOfTheirPagesOnceTheDeviceIsOpen) {
     for (const std::string& path : pf::mappedLibraries())
         if (!before.count(path)) brought.insert(path);
     const long loaded = cleanResidentKb(brought);
-    const fs::path dir = fs::temp_directory_path() / ("gd_audio_pages_" + std::to_string(::getpid()));
-    fs::create_directories(dir);
-    writeWav(dir / "tone.wav", 300, 22050);
-    pf::RuntimeDef def;
-    def.resourceDir = dir.string();
-    pf::Runtime rt(def);
-    pf::Audio audio(rt, {.headless = false});
+    DeviceWorld w("gd_audio_pages");
+    writeWav(w.dir() / "tone.wav", 300, 22050);
+    pf::Audio& audio = w.audio;
     if (audio.isHeadless()) GTEST_SKIP() << "no audio device, not even the dummy driver";
     auto s = audio.loadSound("tone.wav");
     ASSERT_TRUE(s && s->data);
@@ -329,7 +335,6 @@ TEST(AudioMixer, TheMixersLibrariesKeepFewOfTheirPagesOnceTheDeviceIsOpen) {
     const long playing = cleanResidentKb(brought);
     EXPECT_LT(playing, loaded / 2) << "kB resident after loading " << loaded << ", while playing " << playing;
     EXPECT_TRUE(audio.isBusy(1));
-    fs::remove_all(dir);
 }
 
 TEST(AudioMixer, TheMixerLibraryTheGameWasBuiltAgainstOpensWithEveryFunction) {
