@@ -136,6 +136,9 @@ const CurlWeb::Api* openCurl(const std::string& library) {
     c.brought.clear();
     for (const std::string& path : mappedLibraries())
         if (!before.count(path)) c.brought.insert(path);
+    // Their loading and start-up touched some 3 MB of their files' pages (OpenSSL's most), which a
+    // plain request hardly runs again; the request at start-up comes as the first pages are built.
+    letCleanPagesGo(c.brought);
     return c.api.get();
 }
 

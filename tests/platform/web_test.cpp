@@ -438,6 +438,27 @@ TEST_F(WebTest, LibrariesLibcurlLeavesBehindHoldNoneOfTheirFilesPages) {
     if (!anyLeft) GTEST_SKIP() << "libcurl leaves no library behind on this machine";
 }
 
+// The pages libcurl's libraries touch as they load and start (OpenSSL alone over 2 MB) are let go at
+// once: a plain request runs little of that code, and the start-up request's time is when the
+// game's first pages are built.
+TEST_F(WebTest, LibrariesLibcurlBringsLetGoOfTheirStartUpPagesWhileItIsOpen) {
+    if (libcurlMapped()) GTEST_SKIP() << "another test of this process keeps libcurl open (run it alone)";
+    std::set<std::string> before;
+    for (const pf::FileMapping& m : pf::fileMappings()) before.insert(m.path);
+    ASSERT_TRUE(fetch(url("/ok")).ok());
+    ASSERT_TRUE(m_web->libraryOpen());
+    // libcurl's own code runs the request; what it brought (OpenSSL, Kerberos, LDAP...) held
+    // over 3 MB here before.
+    long held = 0;
+    for (const pf::FileMapping& m : pf::fileMappings()) {
+        if (m.path.empty() || before.count(m.path) || m.writable || m.anonymousKb > 0) continue;
+        if (fs::path(m.path).filename().string().rfind("libcurl", 0) == 0) continue;
+        held += m.rssKb;
+    }
+    EXPECT_LT(held, 1024) << "kB of clean pages held by the libraries libcurl brought";
+    EXPECT_EQ(fetch(url("/ok")).body, "hello");
+}
+
 TEST_F(WebTest, PicturesLandInTheTemporaryFolderUnderAGeneratedName) {
     std::optional<DownloadResult> got;
     m_web->download(url("/pictures/..%2F..%2Fevil.png"), "promoimage1700000000", [&](const DownloadResult& r) { got = r; });
