@@ -14,7 +14,7 @@ void quietWarning(png_structp, png_const_charp) {}
 
 // libpng reports a broken file by a long jump back here; these keep no C++ object alive
 // across it.
-bool readHeader(png_structp png, png_infop info, std::FILE* file, int& w, int& h) {
+bool readHeader(png_structp png, png_infop info, std::FILE* file, int& w, int& h, bool& opaque) {
     if (setjmp(png_jmpbuf(png))) return false;
     png_init_io(png, file);
     png_read_info(png, info);
@@ -31,6 +31,7 @@ bool readHeader(png_structp png, png_infop info, std::FILE* file, int& w, int& h
     if (png_get_rowbytes(png, info) != size_t(pw) * 4) return false;
     w = int(pw);
     h = int(ph);
+    opaque = colour == PNG_COLOR_TYPE_RGB;
     return true;
 }
 
@@ -59,6 +60,7 @@ bool PngRows::open(const std::string& path) {
     close();
     m_w = m_h = m_row = 0;
     m_failed = true;
+    m_opaque = false;
     m_file = std::fopen(path.c_str(), "rb");
     if (!m_file) return false;
     png_byte sig[8];
@@ -76,12 +78,14 @@ bool PngRows::open(const std::string& path) {
     }
     png_set_sig_bytes(png, sizeof sig);
     int w = 0, h = 0;
-    if (!readHeader(png, info, m_file, w, h)) {
+    bool opaque = false;
+    if (!readHeader(png, info, m_file, w, h, opaque)) {
         close();
         return false;
     }
     m_w = w;
     m_h = h;
+    m_opaque = opaque;
     m_buffer.assign(size_t(w) * 4, 0);
     m_failed = false;
     return true;

@@ -21,6 +21,8 @@ public:
     bool open(const std::string& path);
     int width() const { return m_w; }
     int height() const { return m_h; }
+    // Whether the file has no alpha at all (RGB): every pixel it gives is opaque.
+    bool opaque() const { return m_opaque; }
     // The next row, four bytes a pixel in R, G, B, A order (RGB files read opaque); null past the
     // last row or once the file turned out broken, after which every call answers null.
     const uint8_t* next();
@@ -32,6 +34,7 @@ private:
     void* m_info = nullptr;  // png_infop
     int m_w = 0, m_h = 0, m_row = 0;
     bool m_failed = false;
+    bool m_opaque = false;
     std::vector<uint8_t> m_buffer;
 };
 

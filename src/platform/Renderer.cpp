@@ -59,6 +59,27 @@ struct Texture::Scaled {
     }
 };
 
+// The part of a picture that shows (Renderer::cropOf) and what the frames last asked of it.
+struct Texture::Crop {
+    SDL_Texture* texture = nullptr;
+    SDL_Rect part{};      // the picture pixels it holds
+    uint64_t serial = 0;  // new with each crop made: two made at one address are told apart
+    uint64_t made = 0, lastRead = 0;  // renderer frames
+    SDL_Rect wanted{};    // the part the last quad drawn so asked for, in frame `wantedFrame`
+    uint64_t wantedFrame = 0;
+    bool moving = false;  // drawn from the whole picture until its placement holds for a frame
+    bool failed = false;  // the file could not give its part: drawn whole from then on
+    Crop() = default;
+    Crop(const Crop&) = delete;
+    Crop& operator=(const Crop&) = delete;
+    ~Crop() { drop(); }
+    void drop() {
+        if (texture) SDL_DestroyTexture(texture);
+        texture = nullptr;
+    }
+    long bytes() const { return texture ? long(part.w) * long(part.h) * 4 : 0; }
+};
+
 uint64_t detail::nextSerial() {
     static std::atomic<uint64_t> s_serials{0};
     return ++s_serials;
@@ -67,6 +88,7 @@ uint64_t detail::nextSerial() {
 Texture::Texture() : serial(nextSerial()) {}
 
 Texture::~Texture() {
+    crop.reset();
     scaled.reset();
     if (sdl) SDL_DestroyTexture(sdl);
 }
@@ -81,6 +103,8 @@ constexpr int kMinStep = -6 * kStepsPerOctave, kMaxStep = 3 * kStepsPerOctave;
 constexpr int kMaxScaledSide = 4096;
 constexpr uint64_t kCopySweepFrames = 60;
 constexpr uint64_t kUnreadFrames = 2 * kCopySweepFrames;
+// A crop that no longer fits this soon after it was made is on a moving picture.
+constexpr uint64_t kCropSettleFrames = 30;
 // Copies the last frame did not draw from, kept for a return (a pulse, a page shown again).
 constexpr long kSpareCopyBytes = 2 * 1024 * 1024;
 
@@ -296,6 +320,7 @@ std::unique_ptr<Renderer> Renderer::createWindow(const std::string& title, int w
 Renderer::~Renderer() {
     for (auto& w : m_textures) {
         if (auto t = w.lock()) {
+            t->crop.reset();
             t->scaled.reset();
             if (t->sdl) SDL_DestroyTexture(t->sdl);
             t->sdl = nullptr;
@@ -381,6 +406,8 @@ std::shared_ptr<Texture> Renderer::loadTexture(const std::string& path) {
         tex->fromFile = true;
         tex->lastRead = m_frame;
         tex->scaled = std::make_unique<Texture::Scaled>();
+        // An opaque picture can be held in part: no pixel of it lets through what lies under it.
+        if (header.opaque()) tex->crop = std::make_unique<Texture::Crop>();
         keep(tex);
         return tex;
     }
@@ -424,11 +451,132 @@ bool Renderer::ensurePixels(const Texture& tex) {
 // several megabytes that no frame read; those from a file let them go after a while, as the
 // smoothed copies do, and read their file again when drawn.
 void Renderer::letUnreadPicturesGo() {
-    for (const auto& weak : m_textures)
-        if (auto t = weak.lock(); t && t->fromFile && t->sdl && t->lastRead + kUnreadFrames < m_frame) {
+    for (const auto& weak : m_textures) {
+        auto t = weak.lock();
+        if (!t) continue;
+        if (t->fromFile && t->sdl && t->lastRead + kUnreadFrames < m_frame) {
             SDL_DestroyTexture(t->sdl);
             t->sdl = nullptr;
         }
+        if (t->crop && t->crop->texture && t->crop->lastRead + kUnreadFrames < m_frame) t->crop->drop();
+    }
+}
+
+long Renderer::croppedBytes() const {
+    long bytes = 0;
+    for (const auto& weak : m_textures)
+        if (auto t = weak.lock(); t && t->crop) bytes += t->crop->bytes();
+    return bytes;
+}
+
+// A background larger than the window, drawn one output pixel per picture pixel, is held as the
+// part the output can show, and the quad is clipped to that part with the part's own corners as
+// its picture coordinates: SDL's software copy then takes the very pixels it would take from the
+// whole picture, with no fraction of a picture pixel to round.
+SDL_Texture* Renderer::croppedFor(const Texture& tex, Bounds src, SDL_Vertex q[4], uint64_t& serial) {
+    if (!tex.fromFile || tex.crop->failed) return nullptr;
+    const SDL_FPoint a = q[0].position, z = q[2].position;
+    if (q[1].position.x != z.x || q[1].position.y != a.y || q[3].position.x != a.x || q[3].position.y != z.y)
+        return nullptr;
+    constexpr float kFar = float(1 << 22);  // whole numbers held exactly, well within an int
+    if (!(a.x > -kFar && a.y > -kFar && z.x < kFar && z.y < kFar && z.x > a.x && z.y > a.y)) return nullptr;
+    auto whole = [](float v) { return std::floor(v) == v; };
+    if (!whole(a.x) || !whole(a.y) || !whole(z.x) || !whole(z.y) || !whole(src.xMin) || !whole(src.yMin) ||
+        z.x - a.x != src.width() || z.y - a.y != src.height())
+        return nullptr;
+    const SDL_Rect placed{int(a.x), int(a.y), int(z.x - a.x), int(z.y - a.y)};
+    const SDL_Rect view{m_box.x, m_box.y, m_box.w, m_box.h};
+    SDL_Rect shown{};
+    if (!SDL_IntersectRect(&placed, &view, &shown)) return nullptr;
+    // Worth a crop only where much of the picture can never show.
+    if (area(shown) * 4 > long(tex.w) * long(tex.h) * 3) return nullptr;
+    const SDL_Rect part{int(src.xMin) + shown.x - placed.x, int(src.yMin) + shown.y - placed.y, shown.w, shown.h};
+    SDL_Texture* crop = cropOf(tex, part);
+    if (!crop) return nullptr;
+    const float x0 = float(shown.x), y0 = float(shown.y), x1 = float(shown.x + shown.w), y1 = float(shown.y + shown.h);
+    q[0].position = {x0, y0};
+    q[1].position = {x1, y0};
+    q[2].position = {x1, y1};
+    q[3].position = {x0, y1};
+    q[0].tex_coord = {0, 0};
+    q[1].tex_coord = {1, 0};
+    q[2].tex_coord = {1, 1};
+    q[3].tex_coord = {0, 1};
+    serial = tex.crop->serial;
+    return crop;
+}
+
+namespace {
+bool sameRect(const SDL_Rect& a, const SDL_Rect& b) { return a.x == b.x && a.y == b.y && a.w == b.w && a.h == b.h; }
+}  // namespace
+
+// The crop holding `part` (picture pixels): kept while frames ask for that part, made again when
+// they ask for another (a window resized, switched to full screen), from the whole picture when
+// it is held anyway, else from the file row by row, so that the whole is never held for it. A
+// placement that changes again soon after (a picture sliding) is drawn from the whole picture
+// until it holds still for a frame, rather than reading the file at every step. Null: draw it whole.
+SDL_Texture* Renderer::cropOf(const Texture& tex, const SDL_Rect& part) {
+    Texture::Crop& k = *tex.crop;
+    const bool held = k.wantedFrame + 1 >= m_frame && sameRect(k.wanted, part);
+    k.wanted = part;
+    k.wantedFrame = m_frame;
+    if (k.texture && sameRect(k.part, part)) {
+        k.lastRead = m_frame;
+        k.moving = false;
+        return k.texture;
+    }
+    // A crop this frame has drawn from already stays until the frame is painted.
+    const bool inUse = k.texture && k.lastRead == m_frame;
+    const bool recent = k.made > 0 && m_frame < k.made + kCropSettleFrames;
+    if (inUse || (!held && (k.moving || recent))) {
+        // Not held beside the whole picture while it moves.
+        if (!inUse) k.drop();
+        k.moving = true;
+        return nullptr;
+    }
+    k.moving = false;
+    k.drop();
+    auto copyRows = [&](SDL_Surface* out, Uint32 fromFormat, const std::function<const Uint8*(int)>& rowAt) {
+        for (int y = 0; y < part.y + part.h; ++y) {
+            const Uint8* row = rowAt(y);
+            if (!row) return false;
+            if (y >= part.y &&
+                SDL_ConvertPixels(part.w, 1, fromFormat, row + size_t(part.x) * 4, part.w * 4, kPictureFormat,
+                                  static_cast<Uint8*>(out->pixels) + (y - part.y) * out->pitch, out->pitch) != 0)
+                return false;
+        }
+        return true;
+    };
+    void* pixels = nullptr;
+    int pitch = 0;
+    PicturesAhead::Picture ahead;
+    PngRows rows;
+    if (tex.sdl && SDL_LockTexture(tex.sdl, nullptr, &pixels, &pitch) == 0) {
+        // Held whole anyway (drawn another way a moment ago): no need to read the file.
+        k.texture = filledTexture(part.w, part.h, [&](SDL_Surface* out) {
+            return copyRows(out, kPictureFormat, [&](int y) { return static_cast<const Uint8*>(pixels) + y * pitch; });
+        });
+        SDL_UnlockTexture(tex.sdl);
+    } else if (takeAhead(tex, ahead)) {
+        const size_t rowBytes = size_t(ahead.w) * 4;
+        k.texture = filledTexture(part.w, part.h, [&](SDL_Surface* out) {
+            return copyRows(out, SDL_PIXELFORMAT_RGBA32, [&](int y) { return ahead.rgba.get() + size_t(y) * rowBytes; });
+        });
+    } else if (rows.open(tex.path) && rows.width() == tex.w && rows.height() == tex.h && rows.opaque()) {
+        // Rows below the part are never read; those above it are decoded on the way and dropped.
+        k.texture = filledTexture(part.w, part.h, [&](SDL_Surface* out) {
+            return copyRows(out, SDL_PIXELFORMAT_RGBA32, [&](int) { return rows.next(); });
+        });
+    }
+    if (!k.texture) {
+        k.failed = true;
+        return nullptr;
+    }
+    SDL_SetTextureBlendMode(k.texture, SDL_BLENDMODE_BLEND);
+    k.part = part;
+    k.serial = nextSerial();
+    k.made = k.lastRead = m_frame;
+    return k.texture;
 }
 
 std::shared_ptr<Texture> Renderer::maskedTexture(const Texture& picture, const std::string& maskPath, Bounds src) {
@@ -1137,8 +1285,6 @@ void Renderer::quad(const Texture* tex, Bounds src, const Vec2 corners[4], Color
             src = in;
         }
     }
-    SDL_Texture* drawn = m_filtered ? scaledFor(*tex, src, c) : direct(*tex);
-    if (!drawn) return;
     if (mode == BlendMode::Multiply) tint = {tint.r * tint.a, tint.g * tint.a, tint.b * tint.a, tint.a};
     const SDL_Color col{toByte(tint.r), toByte(tint.g), toByte(tint.b), toByte(tint.a)};
     // Clamped too: a frame edge times 1/width may round to a hair above 1.
@@ -1154,17 +1300,21 @@ void Renderer::quad(const Texture* tex, Bounds src, const Vec2 corners[4], Color
     // A sprite that grew or moved by less than a pixel then compares equal to the frame shown
     // (a pulsing button is painted only when its copy on screen changes).
     if (m_software) snapToSoftwareCopy(corner);
+    uint64_t serial = tex->serial;
+    SDL_Texture* drawn = tex->crop && m_cropsOn ? croppedFor(*tex, src, corner, serial) : nullptr;
+    if (!drawn) drawn = m_filtered ? scaledFor(*tex, src, c) : direct(*tex);
+    if (!drawn) return;
     static const int kQuad[6] = {0, 1, 2, 0, 2, 3};
     if (m_preparedOn && mode == BlendMode::Normal) {
         SDL_Texture* copy = nullptr;
         uint64_t copySerial = 0;
-        if (prepareQuad(drawn, tex->serial, corner, copy, copySerial)) {
+        if (prepareQuad(drawn, serial, corner, copy, copySerial)) {
             record(copy, copySerial, mode, m_copyVerts.data(), int(m_copyVerts.size()), m_copyIndices.data(),
                    int(m_copyIndices.size()), &m_copyAt);
             return;
         }
     }
-    record(drawn, tex->serial, mode, corner, 4, kQuad, 6);
+    record(drawn, serial, mode, corner, 4, kQuad, 6);
 }
 
 namespace {

@@ -30,6 +30,11 @@ struct Texture {
     // pixel); owned by the texture, freed with the renderer at the latest.
     struct Scaled;
     std::unique_ptr<Scaled> scaled;
+    // The part of an opaque picture from a file that can show, held instead of all of it while
+    // it is drawn one output pixel per picture pixel (software renderer only; null for pictures
+    // that can never be cropped). Freed with the renderer at the latest.
+    struct Crop;
+    std::unique_ptr<Crop> crop;
     Texture();  // out of line: Scaled is complete only in Renderer.cpp
     Texture(const Texture&) = delete;
     Texture& operator=(const Texture&) = delete;
@@ -160,6 +165,13 @@ public:
     long preparedBytes() const { return m_preparedBytes; }
     // Bytes of picture held by the smoothed copies now.
     long smoothedCopyBytes() const;
+    // Whether an opaque picture from a file drawn one output pixel per picture pixel, straight
+    // and on whole pixels, with much of it outside the output (a background larger than the
+    // window), is held as the part that shows, read from its file, instead of whole. On by
+    // default; only the software renderer reads pictures so.
+    void setVisibleCrops(bool on) { m_cropsOn = on; }
+    // Bytes of picture held by such parts now.
+    long croppedBytes() const;
     // Whether the software renderer blends prepared copies into its output itself, four pixels
     // at a time, rather than through SDL's blit, which takes them one by one: on by default, and
     // used only where the bytes are SDL's own (tried once per output format).
@@ -217,6 +229,10 @@ private:
     void fillSolid(const SDL_Rect& rect, SDL_Color color);
     SDL_BlendMode sdlBlend(BlendMode mode) const;
     SDL_Texture* scaledFor(const Texture& tex, Bounds src, const Vec2 corners[4]);
+    // The crop of `tex` to draw the quad (output pixels) from, the quad then clipped to it; null
+    // when the quad is not drawn so or the whole picture is to be drawn.
+    SDL_Texture* croppedFor(const Texture& tex, Bounds src, SDL_Vertex corner[4], uint64_t& serial);
+    SDL_Texture* cropOf(const Texture& tex, const SDL_Rect& part);
     // A quad as it appears on screen, in a picture of its (visible) bounding rectangle, drawn
     // untinted and unscaled. False when it is not worth one or the budget is spent.
     struct PreparedKey {
@@ -306,6 +322,7 @@ private:
     uint64_t m_frame = 0;  // frames rendered, for dropping smoothed copies no frame uses
     bool m_filtered = false;
     bool m_copiesMade = false;  // a smoothed copy was made in the frame being rendered
+    bool m_cropsOn = true;
     std::vector<std::weak_ptr<Texture>> m_textures;
     std::unique_ptr<PicturesAhead> m_ahead;
     // The picture of `tex`'s file read ahead, when it was and has the texture's size.

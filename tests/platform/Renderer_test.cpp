@@ -955,6 +955,214 @@ TEST_F(RendererTest, APictureReadAheadDrawsAsItsFileOnce) {
     EXPECT_EQ(r.failedDraws(), 0);
 }
 
+// A picture of w x h pixels, each its own mix of colours (and alpha, in an RGBA file): a part
+// read from the wrong row or column, or in the wrong byte order, differs somewhere.
+bool savePicture(const std::string& file, int w, int h, bool alpha) {
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, alpha ? 32 : 24,
+                                                    alpha ? SDL_PIXELFORMAT_RGBA32 : SDL_PIXELFORMAT_RGB24);
+    if (!s) return false;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            Uint8* p = static_cast<Uint8*>(s->pixels) + y * s->pitch + x * s->format->BytesPerPixel;
+            p[0] = Uint8(x * 5 + y * 3);
+            p[1] = Uint8(x ^ y);
+            p[2] = Uint8(x * y / 7);
+            if (alpha) p[3] = Uint8(60 + (x + y) % 190);
+        }
+    const bool saved = IMG_SavePNG(s, file.c_str()) == 0;
+    SDL_FreeSurface(s);
+    return saved;
+}
+
+SheetPtr sheetOf(std::shared_ptr<Texture> t, float w, float h) {
+    auto sheet = std::make_shared<ImageSheet>();
+    sheet->sheetWidth = w;
+    sheet->sheetHeight = h;
+    sheet->frames.push_back({0, 0, w, h});
+    sheet->texture = std::move(t);
+    return sheet;
+}
+
+// One page in two outputs of one size: a tinted 1400 x 900 background from a file with a small
+// picture over it, the first output holding the part of the background that shows, the second
+// the whole picture. Both are changed alike and drawn, and their pixels compared.
+struct CroppedAndWhole {
+    struct Side {
+        std::unique_ptr<Renderer> r;
+        std::shared_ptr<Texture> tex;
+        std::shared_ptr<Group> root = std::make_shared<Group>();
+        std::shared_ptr<Image> bg, dot;
+    };
+    Side side[2];
+    CroppedAndWhole(const std::string& file, int outW, int outH, const ScreenMetrics& m, Vec2 at) {
+        for (int k = 0; k < 2; ++k) {
+            Side& s = side[k];
+            s.r = Renderer::createSoftware(outW, outH);
+            s.r->setView(m);
+            s.r->setVisibleCrops(k == 0);
+            s.tex = s.r->loadTexture(file);
+            s.bg = newImage(sheetOf(s.tex, 1400, 900), 1, 1400, 900, s.root.get());
+            s.bg->x = at.x;
+            s.bg->y = at.y;
+            s.bg->setFillColor(0.9f, 0.75f, 0.8f);
+            SDL_Surface* dot = solid(40, 40, 250, 250, 30);
+            s.dot = newImage(sheetOf(s.r->textureFromSurface(dot, "dot"), 40, 40), 1, 40, 40, s.root.get());
+            SDL_FreeSurface(dot);
+            s.dot->x = s.dot->y = 300;
+        }
+    }
+    Side& cropped() { return side[0]; }
+    template <class F>
+    void change(F f) {
+        f(side[0]);
+        f(side[1]);
+    }
+    // Draws the frame in both and answers how many of their pixels differ.
+    size_t differ() {
+        for (Side& s : side) s.r->render(*s.root);
+        const auto a = outputPixels(*side[0].r), b = outputPixels(*side[1].r);
+        size_t n = a.size() == b.size() ? 0 : std::max(a.size(), b.size());
+        for (size_t i = 0; i < a.size() && i < b.size(); ++i) n += a[i] != b[i];
+        return n;
+    }
+    void stillFrames(int n) {
+        for (int i = 0; i < n; ++i)
+            for (Side& s : side) s.r->render(*s.root);
+    }
+};
+
+// An opaque picture larger than the output drawn one output pixel per picture pixel (the pages'
+// background) is held as the part that shows, read from its file without ever holding all of it,
+// and draws the very pixels the whole picture draws: at windows of several shapes and at several
+// places, in the first frame, in a frame painted in part, after a jump to another place and after
+// the window changed shape.
+TEST_F(RendererTest, ABackgroundLargerThanTheOutputIsHeldAsThePartThatShows) {
+    const std::string file = scratch("crop_bg");
+    ASSERT_TRUE(savePicture(file, 1400, 900, false));
+    struct Case {
+        const char* what;
+        int outW, outH;    // the output
+        int viewW, viewH;  // the window the content is fitted to (bars when smaller than the output)
+        Vec2 off;          // the picture's centre from the content's
+        int shownW, shownH;
+        int thenW, thenH;  // the window fitted to after a change of shape (0: none)
+        int thenShownW, thenShownH;
+    };
+    const Case cases[] = {
+        {"the default window", 1024, 742, 1024, 742, {0, 0}, 1024, 742, 0, 0, 0, 0},
+        {"moved down and right", 1024, 742, 1024, 742, {301, 203}, 911, 618, 0, 0, 0, 0},
+        {"a wider window, then bars beside", 1100, 742, 1100, 742, {0, 0}, 1100, 742, 1024, 742, 1024, 742},
+        {"a taller window", 1024, 800, 1024, 800, {0, 0}, 1024, 800, 0, 0, 0, 0},
+        {"moved up and left, bars beside", 1100, 742, 1024, 742, {-250, -180}, 962, 641, 0, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CroppedAndWhole page(file, c.outW, c.outH, ScreenMetrics::forWindow(c.viewW, c.viewH),
+                             {512 + c.off.x, 371 + c.off.y});
+        auto& cut = page.cropped();
+        EXPECT_EQ(page.differ(), 0u) << "first frame";
+        EXPECT_EQ(cut.tex->sdl, nullptr) << "held whole";
+        EXPECT_EQ(cut.r->croppedBytes(), long(c.shownW) * c.shownH * 4);
+        EXPECT_NE(page.side[1].tex->sdl, nullptr) << "the other output holds it whole";
+
+        page.change([](CroppedAndWhole::Side& s) { s.dot->x += 37; });
+        EXPECT_EQ(page.differ(), 0u) << "painted in part";
+        EXPECT_LT(cut.r->paintedPixelsLastFrame(), long(c.outW) * c.outH / 4);
+
+        page.stillFrames(40);
+        page.change([](CroppedAndWhole::Side& s) {
+            s.bg->x += 23;
+            s.bg->y -= 17;
+        });
+        EXPECT_EQ(page.differ(), 0u) << "jumped";
+        EXPECT_EQ(cut.tex->sdl, nullptr) << "held whole after the jump";
+        EXPECT_GT(cut.r->croppedBytes(), 0);
+        if (c.thenW > 0) {
+            page.stillFrames(40);
+            page.change([&](CroppedAndWhole::Side& s) { s.r->setView(ScreenMetrics::forWindow(c.thenW, c.thenH)); });
+            EXPECT_EQ(page.differ(), 0u) << "another shape";
+            EXPECT_EQ(cut.tex->sdl, nullptr) << "held whole after the change of shape";
+            EXPECT_EQ(cut.r->croppedBytes(), long(c.thenShownW) * c.thenShownH * 4);
+        }
+        EXPECT_EQ(cut.r->failedDraws(), 0);
+    }
+}
+
+// A background moving frame after frame (a page sliding in) is drawn from the whole picture, not
+// read from its file at every step, and held as its part again once it stands still; the part
+// goes once no frame draws it, and is read again when one does.
+TEST_F(RendererTest, AMovingBackgroundIsDrawnWholeAndCroppedOnceStill) {
+    const std::string file = scratch("crop_moving");
+    ASSERT_TRUE(savePicture(file, 1400, 900, false));
+    CroppedAndWhole page(file, 1024, 742, ScreenMetrics::forWindow(1024, 742), {512, 371});
+    auto& cut = page.cropped();
+    const long shown = 1024L * 742 * 4;
+    EXPECT_EQ(page.differ(), 0u);
+    for (int step = 0; step < 8; ++step) {
+        page.change([](CroppedAndWhole::Side& s) { s.bg->x -= 3; });
+        EXPECT_EQ(page.differ(), 0u) << "step " << step;
+        EXPECT_EQ(cut.r->croppedBytes(), 0) << "a part held beside the whole picture, step " << step;
+    }
+    EXPECT_EQ(page.differ(), 0u) << "still";
+    EXPECT_EQ(cut.r->croppedBytes(), shown);
+    page.stillFrames(200);
+    EXPECT_EQ(cut.tex->sdl, nullptr) << "the whole picture kept once the part is drawn";
+
+    page.change([](CroppedAndWhole::Side& s) { s.bg->isVisible = false; });
+    page.stillFrames(200);
+    EXPECT_EQ(cut.r->croppedBytes(), 0) << "kept while no frame draws it";
+    page.change([](CroppedAndWhole::Side& s) { s.bg->isVisible = true; });
+    EXPECT_EQ(page.differ(), 0u) << "shown again";
+    EXPECT_EQ(cut.r->croppedBytes(), shown);
+    EXPECT_EQ(cut.tex->sdl, nullptr);
+}
+
+// Drawn any other way, or from another kind of picture, a picture is held whole as before. The
+// picture lies three quarters outside the output, round its top-left corner.
+TEST_F(RendererTest, OnlyAnOpaqueFileDrawnPixelForPixelIsHeldInPart) {
+    Renderer& r = *runtime->renderer();
+    const std::string opaque = scratch("crop_opaque"), clear = scratch("crop_alpha");
+    ASSERT_TRUE(savePicture(opaque, 200, 160, false));
+    ASSERT_TRUE(savePicture(clear, 200, 160, true));
+    struct Case {
+        const char* what;
+        std::string file;  // "" for a picture made in memory
+        std::function<void(Image&)> place;
+        bool cropped;
+    };
+    const Case cases[] = {
+        {"pixel for pixel", opaque, [](Image&) {}, true},
+        {"scaled a little (no smoothed copy)", opaque, [](Image& i) { i.xScale = i.yScale = 0.95f; }, false},
+        {"turned a quarter", opaque, [](Image& i) { i.rotation = 90; }, false},
+        {"turned a little", opaque, [](Image& i) { i.rotation = 10; }, false},
+        {"mirrored", opaque, [](Image& i) { i.xScale = -1; }, false},
+        {"half a pixel off", opaque, [](Image& i) { i.x += 0.5f; }, false},
+        {"all of it shows", opaque, [](Image& i) { i.x = i.y = 300; }, false},
+        {"a file with alpha", clear, [](Image&) {}, false},
+        {"made in memory", "", [](Image&) {}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::shared_ptr<Texture> tex;
+        if (c.file.empty()) {
+            SDL_Surface* s = solid(200, 160, 90, 160, 40);
+            tex = r.textureFromSurface(s, "made");
+            SDL_FreeSurface(s);
+        } else {
+            tex = r.loadTexture(c.file);
+        }
+        ASSERT_TRUE(tex);
+        auto img = newImage(sheetOf(tex, 200, 160), 1, 200, 160);
+        img->x = img->y = 0;
+        c.place(*img);
+        r.invalidate();
+        r.render(runtime->root());
+        EXPECT_EQ(r.croppedBytes(), c.cropped ? 100L * 80 * 4 : 0);
+        EXPECT_EQ(tex->sdl != nullptr, !c.cropped) << "held whole";
+        img->removeSelf();
+    }
+}
+
 // A file cut short after its header draws nothing, as a copy or as itself, and breaks nothing.
 TEST_F(RendererTest, AFileCutShortDrawsNothing) {
     Renderer& r = *runtime->renderer();
