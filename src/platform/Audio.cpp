@@ -162,6 +162,7 @@ public:
     virtual void update(double /*now*/) {}
     // Whether update() has work on the next frame (the mixer reports its ends by itself).
     virtual bool needsFrames() const { return false; }
+    virtual long samplesBytes(const Sound& /*s*/) const { return 0; }
     FinishFn onFinish;
 };
 
@@ -341,6 +342,33 @@ std::shared_ptr<void> musicHandle(const MixerApi* mix, Mix_Music* m) {
     });
 }
 
+// An effect's samples in the mixer's format, decoded from its file when first asked for; a file
+// that fails is not read again.
+class Effect {
+public:
+    Effect(const MixerApi* mix, std::string path) : m_mix(mix), m_path(std::move(path)) {}
+    Effect(const Effect&) = delete;
+    Effect& operator=(const Effect&) = delete;
+    ~Effect() {
+        if (m_chunk) m_mix->freeChunk(m_chunk);
+    }
+    Mix_Chunk* samples() {
+        if (!m_chunk && !m_failed) {
+            SDL_RWops* file = SDL_RWFromFile(m_path.c_str(), "rb");
+            m_chunk = file ? m_mix->loadWavRw(file, 1) : nullptr;
+            m_failed = m_chunk == nullptr;
+        }
+        return m_chunk;
+    }
+    long bytes() const { return m_chunk ? long(m_chunk->alen) : 0; }
+
+private:
+    const MixerApi* m_mix;
+    std::string m_path;
+    Mix_Chunk* m_chunk = nullptr;
+    bool m_failed = false;
+};
+
 class MixerBackend final : public AudioBackend {
 public:
     static std::unique_ptr<MixerBackend> open(int channels) {
@@ -384,13 +412,20 @@ public:
         m_mix->quit();
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
     }
+    // An effect is decoded when it first plays: the game loads every effect it has at start-up,
+    // some 2.7 MB of the mixer's samples, and a minute of play sounds a few of them. The longest
+    // (three seconds) decodes in about 4 ms. Its length is read from the file.
     bool decode(const std::string& path, std::shared_ptr<void>& data, double& durationMs) override {
-        SDL_RWops* file = SDL_RWFromFile(path.c_str(), "rb");
-        Mix_Chunk* chunk = file ? m_mix->loadWavRw(file, 1) : nullptr;
-        if (!chunk) return false;
-        const int frameBytes = (SDL_AUDIO_BITSIZE(m_format) / 8) * m_outChannels;
-        durationMs = frameBytes > 0 && m_freq > 0 ? double(chunk->alen) / frameBytes * 1000.0 / m_freq : 0;
-        data = std::shared_ptr<void>(chunk, [mix = m_mix](void* c) { mix->freeChunk(static_cast<Mix_Chunk*>(c)); });
+        auto effect = std::make_shared<Effect>(m_mix, path);
+        durationMs = Audio::fileDurationMs(path);
+        // A file whose length cannot be read from it is decoded now, and refused when it cannot be.
+        if (durationMs <= 0) {
+            const Mix_Chunk* chunk = effect->samples();
+            if (!chunk) return false;
+            const int frameBytes = (SDL_AUDIO_BITSIZE(m_format) / 8) * m_outChannels;
+            durationMs = frameBytes > 0 && m_freq > 0 ? double(chunk->alen) / frameBytes * 1000.0 / m_freq : 0;
+        }
+        data = effect;
         return true;
     }
     // A track decoded whole would hold about 10 MB a minute; streamed, only the decoder's
@@ -405,6 +440,10 @@ public:
         return true;
     }
     int streamChannel() const override { return m_music; }
+    long samplesBytes(const Sound& s) const override {
+        const auto* effect = s.isStream ? nullptr : static_cast<const Effect*>(s.data.get());
+        return effect ? effect->bytes() : 0;
+    }
     void play(int c, const Sound& s, double fadeMs, double) override {
         if (s.isStream) {
             auto* music = static_cast<Mix_Music*>(s.data.get());
@@ -415,7 +454,8 @@ public:
             if (m_mix->fadeInMusic(music, 0, fadeMs > 0 ? int(fadeMs) : 0) != 0) setMusicChannel(0);
             return;
         }
-        auto* chunk = static_cast<Mix_Chunk*>(s.data.get());
+        auto* effect = static_cast<Effect*>(s.data.get());
+        Mix_Chunk* chunk = effect ? effect->samples() : nullptr;
         if (!chunk) return;
         if (c == m_music) halt(c);
         if (fadeMs > 0) m_mix->fadeInChannelTimed(c - 1, chunk, 0, int(fadeMs), -1);
@@ -628,6 +668,13 @@ bool Audio::isPlaying(int channel) const {
 }
 
 bool Audio::isPaused(int channel) const { return valid(channel) && m_backend && m_backend->paused(channel); }
+
+long Audio::samplesBytes() const {
+    long bytes = 0;
+    if (m_backend)
+        for (const auto& [path, s] : m_cache) bytes += m_backend->samplesBytes(*s);
+    return bytes;
+}
 
 SoundHandle Audio::soundOn(int channel) const {
     return isBusy(channel) ? m_channels[size_t(channel - 1)].sound : nullptr;

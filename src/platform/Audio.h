@@ -35,8 +35,8 @@ struct AudioDef {
 };
 
 // Numbered channels (1-based), a master volume and per-channel volumes. The desktop plays
-// through SDL_mixer, opened when the first sound is loaded or played; sounds are decoded whole
-// onto the mixer's channels, streams play on its single music voice, so on the desktop one
+// through SDL_mixer, opened when the first sound is loaded or played; effects are decoded whole
+// (when first played) onto the mixer's channels, streams play on its single music voice, so on the desktop one
 // stream sounds at a time and starting another stops the first (no completion). The headless
 // backend (tests, automation, no sound card) plays silently
 // on the runtime's virtual clock with every sound's real duration, so completions come on time.
@@ -58,7 +58,8 @@ public:
     }
     int channelCount() const { return int(m_channels.size()); }
 
-    // Loaded once per file and kept; null when the file is missing or does not decode.
+    // Loaded once per file and kept; null when the file is missing or is no sound. On the
+    // desktop an effect is decoded when it first plays (a file that then fails plays nothing).
     // Paths are absolute or relative to the runtime's resource folder.
     SoundHandle loadSound(const std::string& path);
     // A music track: opened once and kept like a sound, marked as a stream; the desktop reads it
@@ -89,6 +90,8 @@ public:
     int reservedChannels() const { return m_reserved; }
     // The sound on a channel, or null.
     SoundHandle soundOn(int channel) const;
+    // Bytes of decoded samples the loaded sounds hold (an effect holds none until it first plays).
+    long samplesBytes() const;
 
     // Volumes are fractions 0..1.
     void setMasterVolume(float v);

@@ -264,6 +264,37 @@ TEST(AudioMixer, DecodesTracksIntoChunksWhenADeviceOpens) {
     EXPECT_FALSE(audio.isBusy(1));
 }
 
+// Effects are all loaded at start-up and few of them sound in a while of play: each holds its
+// samples from the moment it first plays, not before; a file that is no sound is still refused
+// when loaded.
+TEST(AudioMixer, EffectsHoldTheirSamplesFromTheirFirstPlay) {
+    DeviceWorld w("gd_audio_lazy");
+    writeWav(w.dir() / "long.wav", 3000, 22050);
+    writeWav(w.dir() / "short.wav", 250, 22050);
+    {
+        std::ofstream junk(w.dir() / "junk.wav", std::ios::binary);
+        junk << "not a sound at all";
+    }
+    pf::Audio& audio = w.audio;
+    if (audio.isHeadless()) GTEST_SKIP() << "no audio device, not even the dummy driver";
+    auto longOne = audio.loadSound("long.wav");
+    auto shortOne = audio.loadSound("short.wav");
+    ASSERT_TRUE(longOne && shortOne);
+    EXPECT_EQ(audio.loadSound("junk.wav"), nullptr);
+    EXPECT_NEAR(longOne->durationMs, 3000, 2);
+    EXPECT_EQ(audio.samplesBytes(), 0);
+    EXPECT_EQ(audio.play(shortOne, on(1)), 1);
+    EXPECT_TRUE(audio.isBusy(1));
+    // A quarter second at the device's rate, in its sample format and channels.
+    const long shortBytes = audio.samplesBytes();
+    EXPECT_GT(shortBytes, 0);
+    EXPECT_LT(shortBytes, 250 * 48 * 8);
+    EXPECT_EQ(audio.play(shortOne, on(2)), 2);
+    EXPECT_EQ(audio.samplesBytes(), shortBytes) << "decoded once";
+    EXPECT_EQ(audio.play(longOne, on(3)), 3);
+    EXPECT_NEAR(double(audio.samplesBytes() - shortBytes) / double(shortBytes), 12.0, 0.1);
+}
+
 // Music tracks stream through the mixer's one music voice under the channel that started
 // them: queries and volume go by that channel, and a second stream takes the voice over.
 TEST(AudioMixer, StreamsPlayOnTheMusicVoiceUnderTheirChannel) {
