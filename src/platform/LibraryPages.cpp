@@ -1,7 +1,11 @@
 #include "platform/LibraryPages.h"
 
+#include <fcntl.h>
 #include <sys/mman.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -42,14 +46,71 @@ std::vector<FileMapping> fileMappings() {
     return out;
 }
 
+namespace {
+
+struct Mapped {
+    unsigned long from = 0, to = 0;
+    bool writable = false;
+    std::string path;
+};
+
+// /proc/self/maps: addresses, permissions and files only, which the kernel tells at once (smaps
+// walks every page of every mapping for its counts, some 5 ms in the game).
+std::vector<Mapped> mappings() {
+    std::vector<Mapped> out;
+    std::ifstream maps("/proc/self/maps");
+    std::string line;
+    while (std::getline(maps, line)) {
+        Mapped m;
+        char perms[5] = {};
+        if (std::sscanf(line.c_str(), "%lx-%lx %4s", &m.from, &m.to, perms) != 3) continue;
+        const size_t slash = line.find('/');
+        if (slash == std::string::npos) continue;
+        m.path = line.substr(slash);
+        m.writable = perms[1] == 'w';
+        out.push_back(std::move(m));
+    }
+    return out;
+}
+
+enum class Pages { fileOnly, ownCopies, unknown };
+
+// From /proc/self/pagemap, one word a page: bit 63 resident, 62 swapped, 61 a page of the file
+// (or shared). A resident page that is not the file's, or a swapped one, is the process's own copy.
+Pages pagesOf(int pagemap, unsigned long from, unsigned long to) {
+    const auto page = static_cast<unsigned long>(sysconf(_SC_PAGESIZE));
+    if (page == 0 || from % page != 0 || to % page != 0) return Pages::unknown;
+    constexpr uint64_t kResident = 1ull << 63, kSwapped = 1ull << 62, kFilePage = 1ull << 61;
+    std::vector<uint64_t> words(512);
+    for (unsigned long at = from; at < to;) {
+        const size_t n = std::min<size_t>(words.size(), (to - at) / page);
+        const auto bytes = static_cast<ssize_t>(n * sizeof(uint64_t));
+        if (pread(pagemap, words.data(), size_t(bytes), off_t(at / page * sizeof(uint64_t))) != bytes)
+            return Pages::unknown;
+        for (size_t i = 0; i < n; ++i)
+            if ((words[i] & kSwapped) || ((words[i] & kResident) && !(words[i] & kFilePage))) return Pages::ownCopies;
+        at += n * page;
+    }
+    return Pages::fileOnly;
+}
+
+}  // namespace
+
 void letCleanPagesGo(const std::set<std::string>& libraries) {
     if (libraries.empty()) return;
-    for (const FileMapping& m : fileMappings()) {
-        // A private copy of a page (relocated data made read-only afterwards) is the only copy
-        // there is: such a mapping is never touched.
-        if (m.writable || m.anonymousKb != 0 || !libraries.count(m.path)) continue;
-        madvise(reinterpret_cast<void*>(m.from), m.to - m.from, MADV_DONTNEED);
+    // A private copy of a page (relocated data made read-only afterwards) is the only copy there
+    // is: a mapping holding one is never touched.
+    const int pagemap = open("/proc/self/pagemap", O_RDONLY | O_CLOEXEC);
+    if (pagemap < 0) {
+        for (const FileMapping& m : fileMappings())
+            if (!m.writable && m.anonymousKb == 0 && libraries.count(m.path))
+                madvise(reinterpret_cast<void*>(m.from), m.to - m.from, MADV_DONTNEED);
+        return;
     }
+    for (const Mapped& m : mappings())
+        if (!m.writable && libraries.count(m.path) && pagesOf(pagemap, m.from, m.to) == Pages::fileOnly)
+            madvise(reinterpret_cast<void*>(m.from), m.to - m.from, MADV_DONTNEED);
+    close(pagemap);
 }
 
 }  // namespace pf
