@@ -1054,6 +1054,8 @@ TEST_F(RendererTest, ABackgroundLargerThanTheOutputIsHeldAsThePartThatShows) {
         {"a wider window, then bars beside", 1100, 742, 1100, 742, {0, 0}, 1100, 742, 1024, 742, 1024, 742},
         {"a taller window", 1024, 800, 1024, 800, {0, 0}, 1024, 800, 0, 0, 0, 0},
         {"moved up and left, bars beside", 1100, 742, 1024, 742, {-250, -180}, 962, 641, 0, 0, 0, 0},
+        // Small enough a part to be drawn from a tinted copy of it.
+        {"mostly below and right", 1024, 742, 1024, 742, {700, 500}, 512, 321, 0, 0, 0, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
