@@ -105,8 +105,10 @@ constexpr uint64_t kCopySweepFrames = 60;
 constexpr uint64_t kUnreadFrames = 2 * kCopySweepFrames;
 // A crop that no longer fits this soon after it was made is on a moving picture.
 constexpr uint64_t kCropSettleFrames = 30;
-// Copies the last frame did not draw from, kept for a return (a pulse, a page shown again).
-constexpr long kSpareCopyBytes = 2 * 1024 * 1024;
+// Copies the last frame did not draw from, kept for a return (a pulse, a page shown again). A
+// pulse's sizes are small pictures; 2 MB kept the large sizes a dialog bounced in through (the
+// offer over the menu at start-up held one of 1.6 MB beside the one it shows).
+constexpr long kSpareCopyBytes = 512 * 1024;
 
 int stepFor(float scale) {
     if (!(scale > 0)) return 0;

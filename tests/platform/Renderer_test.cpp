@@ -1197,7 +1197,7 @@ TEST_F(RendererTest, AZoomDoesNotKeepTheCopiesItPassed) {
         r.render(runtime->root());
     }
     // Drawn at 1.9 the copy is the picture doubled; the three passed on the way hold 6.5 MB more.
-    constexpr long kLastCopy = 1024L * 1024 * 4, kSpareBudget = 2L * 1024 * 1024;
+    constexpr long kLastCopy = 1024L * 1024 * 4, kSpareBudget = 512L * 1024;
     EXPECT_LE(r.smoothedCopyBytes(), kLastCopy + kSpareBudget);
 }
 
