@@ -59,16 +59,16 @@ struct Texture::Scaled {
     }
 };
 
-// The part of a picture that shows (Renderer::cropOf) and what the frames last asked of it.
+// The region of a picture that shows (Renderer::cropOf) and what the frames last asked of it.
 struct Texture::Crop {
     SDL_Texture* texture = nullptr;
-    SDL_Rect part{};      // the picture pixels it holds
+    SDL_Rect region{};    // the picture pixels it holds
     uint64_t serial = 0;  // new with each crop made: two made at one address are told apart
     uint64_t made = 0, lastRead = 0;  // renderer frames
-    SDL_Rect wanted{};    // the part the last quad drawn so asked for, in frame `wantedFrame`
+    SDL_Rect wanted{};    // the region the last quad drawn so asked for, in frame `wantedFrame`
     uint64_t wantedFrame = 0;
     bool moving = false;  // drawn from the whole picture until its placement holds for a frame
-    bool failed = false;  // the file could not give its part: drawn whole from then on
+    bool failed = false;  // the file could not give its region: drawn whole from then on
     Crop() = default;
     Crop(const Crop&) = delete;
     Crop& operator=(const Crop&) = delete;
@@ -77,7 +77,7 @@ struct Texture::Crop {
         if (texture) SDL_DestroyTexture(texture);
         texture = nullptr;
     }
-    long bytes() const { return texture ? long(part.w) * long(part.h) * 4 : 0; }
+    long bytes() const { return texture ? long(region.w) * long(region.h) * 4 : 0; }
 };
 
 uint64_t detail::nextSerial() {
@@ -408,7 +408,7 @@ std::shared_ptr<Texture> Renderer::loadTexture(const std::string& path) {
         tex->fromFile = true;
         tex->lastRead = m_frame;
         tex->scaled = std::make_unique<Texture::Scaled>();
-        // An opaque picture can be held in part: no pixel of it lets through what lies under it.
+        // An opaque picture can be held as the region that shows: no pixel of it lets through what lies under it.
         if (header.opaque()) tex->crop = std::make_unique<Texture::Crop>();
         keep(tex);
         return tex;
@@ -472,7 +472,7 @@ long Renderer::croppedBytes() const {
 }
 
 // A background larger than the window, drawn one output pixel per picture pixel, is held as the
-// part the output can show, and the quad is clipped to that part with the part's own corners as
+// region the output can show, and the quad is clipped to that region with the region's own corners as
 // its picture coordinates: SDL's software copy then takes the very pixels it would take from the
 // whole picture, with no fraction of a picture pixel to round.
 SDL_Texture* Renderer::croppedFor(const Texture& tex, Bounds src, SDL_Vertex q[4], uint64_t& serial) {
@@ -492,8 +492,8 @@ SDL_Texture* Renderer::croppedFor(const Texture& tex, Bounds src, SDL_Vertex q[4
     if (!SDL_IntersectRect(&placed, &view, &shown)) return nullptr;
     // Worth a crop only where much of the picture can never show.
     if (area(shown) * 4 > long(tex.w) * long(tex.h) * 3) return nullptr;
-    const SDL_Rect part{int(src.xMin) + shown.x - placed.x, int(src.yMin) + shown.y - placed.y, shown.w, shown.h};
-    SDL_Texture* crop = cropOf(tex, part);
+    const SDL_Rect region{int(src.xMin) + shown.x - placed.x, int(src.yMin) + shown.y - placed.y, shown.w, shown.h};
+    SDL_Texture* crop = cropOf(tex, region);
     if (!crop) return nullptr;
     const float x0 = float(shown.x), y0 = float(shown.y), x1 = float(shown.x + shown.w), y1 = float(shown.y + shown.h);
     q[0].position = {x0, y0};
@@ -512,17 +512,17 @@ namespace {
 bool sameRect(const SDL_Rect& a, const SDL_Rect& b) { return a.x == b.x && a.y == b.y && a.w == b.w && a.h == b.h; }
 }  // namespace
 
-// The crop holding `part` (picture pixels): kept while frames ask for that part, made again when
+// The crop holding `region` (picture pixels): kept while frames ask for that region, made again when
 // they ask for another (a window resized, switched to full screen), from the whole picture when
 // it is held anyway, else from the file row by row, so that the whole is never held for it. A
 // placement that changes again soon after (a picture sliding) is drawn from the whole picture
 // until it holds still for a frame, rather than reading the file at every step. Null: draw it whole.
-SDL_Texture* Renderer::cropOf(const Texture& tex, const SDL_Rect& part) {
+SDL_Texture* Renderer::cropOf(const Texture& tex, const SDL_Rect& region) {
     Texture::Crop& k = *tex.crop;
-    const bool held = k.wantedFrame + 1 >= m_frame && sameRect(k.wanted, part);
-    k.wanted = part;
+    const bool held = k.wantedFrame + 1 >= m_frame && sameRect(k.wanted, region);
+    k.wanted = region;
     k.wantedFrame = m_frame;
-    if (k.texture && sameRect(k.part, part)) {
+    if (k.texture && sameRect(k.region, region)) {
         k.lastRead = m_frame;
         k.moving = false;
         return k.texture;
@@ -539,12 +539,12 @@ SDL_Texture* Renderer::cropOf(const Texture& tex, const SDL_Rect& part) {
     k.moving = false;
     k.drop();
     auto copyRows = [&](SDL_Surface* out, Uint32 fromFormat, const std::function<const Uint8*(int)>& rowAt) {
-        for (int y = 0; y < part.y + part.h; ++y) {
+        for (int y = 0; y < region.y + region.h; ++y) {
             const Uint8* row = rowAt(y);
             if (!row) return false;
-            if (y >= part.y &&
-                SDL_ConvertPixels(part.w, 1, fromFormat, row + size_t(part.x) * 4, part.w * 4, kPictureFormat,
-                                  static_cast<Uint8*>(out->pixels) + (y - part.y) * out->pitch, out->pitch) != 0)
+            if (y >= region.y &&
+                SDL_ConvertPixels(region.w, 1, fromFormat, row + size_t(region.x) * 4, region.w * 4, kPictureFormat,
+                                  static_cast<Uint8*>(out->pixels) + (y - region.y) * out->pitch, out->pitch) != 0)
                 return false;
         }
         return true;
@@ -555,18 +555,18 @@ SDL_Texture* Renderer::cropOf(const Texture& tex, const SDL_Rect& part) {
     PngRows rows;
     if (tex.sdl && SDL_LockTexture(tex.sdl, nullptr, &pixels, &pitch) == 0) {
         // Held whole anyway (drawn another way a moment ago): no need to read the file.
-        k.texture = filledTexture(part.w, part.h, [&](SDL_Surface* out) {
+        k.texture = filledTexture(region.w, region.h, [&](SDL_Surface* out) {
             return copyRows(out, kPictureFormat, [&](int y) { return static_cast<const Uint8*>(pixels) + y * pitch; });
         });
         SDL_UnlockTexture(tex.sdl);
     } else if (takeAhead(tex, ahead)) {
         const size_t rowBytes = size_t(ahead.w) * 4;
-        k.texture = filledTexture(part.w, part.h, [&](SDL_Surface* out) {
+        k.texture = filledTexture(region.w, region.h, [&](SDL_Surface* out) {
             return copyRows(out, SDL_PIXELFORMAT_RGBA32, [&](int y) { return ahead.rgba.get() + size_t(y) * rowBytes; });
         });
     } else if (rows.open(tex.path) && rows.width() == tex.w && rows.height() == tex.h && rows.opaque()) {
-        // Rows below the part are never read; those above it are decoded on the way and dropped.
-        k.texture = filledTexture(part.w, part.h, [&](SDL_Surface* out) {
+        // Rows below the region are never read; those above it are decoded on the way and dropped.
+        k.texture = filledTexture(region.w, region.h, [&](SDL_Surface* out) {
             return copyRows(out, SDL_PIXELFORMAT_RGBA32, [&](int) { return rows.next(); });
         });
     }
@@ -575,7 +575,7 @@ SDL_Texture* Renderer::cropOf(const Texture& tex, const SDL_Rect& part) {
         return nullptr;
     }
     SDL_SetTextureBlendMode(k.texture, SDL_BLENDMODE_BLEND);
-    k.part = part;
+    k.region = region;
     k.serial = nextSerial();
     k.made = k.lastRead = m_frame;
     return k.texture;

@@ -30,7 +30,7 @@ struct Texture {
     // pixel); owned by the texture, freed with the renderer at the latest.
     struct Scaled;
     std::unique_ptr<Scaled> scaled;
-    // The part of an opaque picture from a file that can show, held instead of all of it while
+    // The region of an opaque picture from a file that can show, held instead of all of it while
     // it is drawn one output pixel per picture pixel (software renderer only; null for pictures
     // that can never be cropped). Freed with the renderer at the latest.
     struct Crop;
@@ -167,10 +167,10 @@ public:
     long smoothedCopyBytes() const;
     // Whether an opaque picture from a file drawn one output pixel per picture pixel, straight
     // and on whole pixels, with much of it outside the output (a background larger than the
-    // window), is held as the part that shows, read from its file, instead of whole. On by
+    // window), is held as the region that shows, read from its file, instead of whole. On by
     // default; only the software renderer reads pictures so.
     void setVisibleCrops(bool on) { m_cropsOn = on; }
-    // Bytes of picture held by such parts now.
+    // Bytes of picture held by such regions now.
     long croppedBytes() const;
     // Whether the software renderer blends prepared copies into its output itself, four pixels
     // at a time, rather than through SDL's blit, which takes them one by one: on by default, and
@@ -232,7 +232,7 @@ private:
     // The crop of `tex` to draw the quad (output pixels) from, the quad then clipped to it; null
     // when the quad is not drawn so or the whole picture is to be drawn.
     SDL_Texture* croppedFor(const Texture& tex, Bounds src, SDL_Vertex corner[4], uint64_t& serial);
-    SDL_Texture* cropOf(const Texture& tex, const SDL_Rect& part);
+    SDL_Texture* cropOf(const Texture& tex, const SDL_Rect& region);
     // A quad as it appears on screen, in a picture of its (visible) bounding rectangle, drawn
     // untinted and unscaled. False when it is not worth one or the budget is spent.
     struct PreparedKey {

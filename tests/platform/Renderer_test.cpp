@@ -955,7 +955,7 @@ TEST_F(RendererTest, APictureReadAheadDrawsAsItsFileOnce) {
     EXPECT_EQ(r.failedDraws(), 0);
 }
 
-// A picture of w x h pixels, each its own mix of colours (and alpha, in an RGBA file): a part
+// A picture of w x h pixels, each its own mix of colours (and alpha, in an RGBA file): a region
 // read from the wrong row or column, or in the wrong byte order, differs somewhere.
 bool savePicture(const std::string& file, int w, int h, bool alpha) {
     SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, alpha ? 32 : 24,
@@ -984,7 +984,7 @@ SheetPtr sheetOf(std::shared_ptr<Texture> t, float w, float h) {
 }
 
 // One page in two outputs of one size: a tinted 1400 x 900 background from a file with a small
-// picture over it, the first output holding the part of the background that shows, the second
+// picture over it, the first output holding the region of the background that shows, the second
 // the whole picture. Both are changed alike and drawn, and their pixels compared.
 struct CroppedAndWhole {
     struct Side {
@@ -1032,9 +1032,9 @@ struct CroppedAndWhole {
 };
 
 // An opaque picture larger than the output drawn one output pixel per picture pixel (the pages'
-// background) is held as the part that shows, read from its file without ever holding all of it,
+// background) is held as the region that shows, read from its file without ever holding all of it,
 // and draws the very pixels the whole picture draws: at windows of several shapes and at several
-// places, in the first frame, in a frame painted in part, after a jump to another place and after
+// places, in the first frame, in a frame painted in pieces, after a jump to another place and after
 // the window changed shape.
 TEST_F(RendererTest, ABackgroundLargerThanTheOutputIsHeldAsThePartThatShows) {
     const std::string file = scratch("crop_bg");
@@ -1054,7 +1054,7 @@ TEST_F(RendererTest, ABackgroundLargerThanTheOutputIsHeldAsThePartThatShows) {
         {"a wider window, then bars beside", 1100, 742, 1100, 742, {0, 0}, 1100, 742, 1024, 742, 1024, 742},
         {"a taller window", 1024, 800, 1024, 800, {0, 0}, 1024, 800, 0, 0, 0, 0},
         {"moved up and left, bars beside", 1100, 742, 1024, 742, {-250, -180}, 962, 641, 0, 0, 0, 0},
-        // Small enough a part to be drawn from a tinted copy of it.
+        // Small enough a region to be drawn from a tinted copy of it.
         {"mostly below and right", 1024, 742, 1024, 742, {700, 500}, 512, 321, 0, 0, 0, 0},
     };
     for (const Case& c : cases) {
@@ -1068,7 +1068,7 @@ TEST_F(RendererTest, ABackgroundLargerThanTheOutputIsHeldAsThePartThatShows) {
         EXPECT_NE(page.side[1].tex->sdl, nullptr) << "the other output holds it whole";
 
         page.change([](CroppedAndWhole::Side& s) { s.dot->x += 37; });
-        EXPECT_EQ(page.differ(), 0u) << "painted in part";
+        EXPECT_EQ(page.differ(), 0u) << "painted in pieces";
         EXPECT_LT(cut.r->paintedPixelsLastFrame(), long(c.outW) * c.outH / 4);
 
         page.stillFrames(40);
@@ -1091,7 +1091,7 @@ TEST_F(RendererTest, ABackgroundLargerThanTheOutputIsHeldAsThePartThatShows) {
 }
 
 // A background moving frame after frame (a page sliding in) is drawn from the whole picture, not
-// read from its file at every step, and held as its part again once it stands still; the part
+// read from its file at every step, and held as its region again once it stands still; the region
 // goes once no frame draws it, and is read again when one does.
 TEST_F(RendererTest, AMovingBackgroundIsDrawnWholeAndCroppedOnceStill) {
     const std::string file = scratch("crop_moving");
@@ -1103,12 +1103,12 @@ TEST_F(RendererTest, AMovingBackgroundIsDrawnWholeAndCroppedOnceStill) {
     for (int step = 0; step < 8; ++step) {
         page.change([](CroppedAndWhole::Side& s) { s.bg->x -= 3; });
         EXPECT_EQ(page.differ(), 0u) << "step " << step;
-        EXPECT_EQ(cut.r->croppedBytes(), 0) << "a part held beside the whole picture, step " << step;
+        EXPECT_EQ(cut.r->croppedBytes(), 0) << "a region held beside the whole picture, step " << step;
     }
     EXPECT_EQ(page.differ(), 0u) << "still";
     EXPECT_EQ(cut.r->croppedBytes(), shown);
     page.stillFrames(200);
-    EXPECT_EQ(cut.tex->sdl, nullptr) << "the whole picture kept once the part is drawn";
+    EXPECT_EQ(cut.tex->sdl, nullptr) << "the whole picture kept once the region is drawn";
 
     page.change([](CroppedAndWhole::Side& s) { s.bg->isVisible = false; });
     page.stillFrames(200);
