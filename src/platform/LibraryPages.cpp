@@ -24,17 +24,27 @@ std::set<std::string> mappedLibraries() {
     return paths;
 }
 
+namespace {
+
+// A mapping's first line in maps or smaps: its addresses, permissions and file; false for any
+// other line.
+bool readMappingLine(const std::string& line, FileMapping& m) {
+    char perms[5] = {};
+    if (std::sscanf(line.c_str(), "%lx-%lx %4s", &m.from, &m.to, perms) != 3) return false;
+    const size_t slash = line.find('/');
+    if (slash != std::string::npos) m.path = line.substr(slash);
+    m.writable = perms[1] == 'w';
+    return true;
+}
+
+}  // namespace
+
 std::vector<FileMapping> fileMappings() {
     std::vector<FileMapping> out;
     std::ifstream smaps("/proc/self/smaps");
     std::string line;
     while (std::getline(smaps, line)) {
-        FileMapping m;
-        char perms[5] = {};
-        if (std::sscanf(line.c_str(), "%lx-%lx %4s", &m.from, &m.to, perms) == 3) {
-            const size_t slash = line.find('/');
-            if (slash != std::string::npos) m.path = line.substr(slash);
-            m.writable = perms[1] == 'w';
+        if (FileMapping m; readMappingLine(line, m)) {
             out.push_back(std::move(m));
         } else if (!out.empty() && line.rfind("Rss:", 0) == 0) {
             out.back().rssKb = std::atol(line.c_str() + 4);
@@ -48,28 +58,14 @@ std::vector<FileMapping> fileMappings() {
 
 namespace {
 
-struct Mapped {
-    unsigned long from = 0, to = 0;
-    bool writable = false;
-    std::string path;
-};
-
-// /proc/self/maps: addresses, permissions and files only, which the kernel tells at once (smaps
+// The files' mappings from /proc/self/maps, without counts, which the kernel tells at once (smaps
 // walks every page of every mapping for its counts, some 5 ms in the game).
-std::vector<Mapped> mappings() {
-    std::vector<Mapped> out;
+std::vector<FileMapping> mappings() {
+    std::vector<FileMapping> out;
     std::ifstream maps("/proc/self/maps");
     std::string line;
-    while (std::getline(maps, line)) {
-        Mapped m;
-        char perms[5] = {};
-        if (std::sscanf(line.c_str(), "%lx-%lx %4s", &m.from, &m.to, perms) != 3) continue;
-        const size_t slash = line.find('/');
-        if (slash == std::string::npos) continue;
-        m.path = line.substr(slash);
-        m.writable = perms[1] == 'w';
-        out.push_back(std::move(m));
-    }
+    while (std::getline(maps, line))
+        if (FileMapping m; readMappingLine(line, m) && !m.path.empty()) out.push_back(std::move(m));
     return out;
 }
 
@@ -107,7 +103,7 @@ void letCleanPagesGo(const std::set<std::string>& libraries) {
                 madvise(reinterpret_cast<void*>(m.from), m.to - m.from, MADV_DONTNEED);
         return;
     }
-    for (const Mapped& m : mappings())
+    for (const FileMapping& m : mappings())
         if (!m.writable && libraries.count(m.path) && pagesOf(pagemap, m.from, m.to) == Pages::fileOnly)
             madvise(reinterpret_cast<void*>(m.from), m.to - m.from, MADV_DONTNEED);
     close(pagemap);
